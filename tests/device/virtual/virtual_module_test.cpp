@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/virtual/virtual_module.h"
 
 #include <gtest/gtest.h>
