@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The payload of the `lines` topic: the measurement file's lines exactly as
+// written, a batch at a time, after one header line
+//
+//     VXL1 <run> <sequence>\n
+//
+// `run` (16 hex digits) is drawn afresh each time a recorder starts, and
+// `sequence` counts that run's batches from 1. A subscriber rebuilds the file
+// byte for byte by appending the batches in sequence order, each once: QoS 1
+// may bring a batch twice, and a batch the publisher had to drop leaves a
+// gap in the sequence.
+
+namespace voltrix {
+
+struct LineBatch {
+    std::uint64_t run = 0;
+    std::uint64_t sequence = 0;
+    std::string_view lines;  // into the payload it was read from
+};
+
+// The header line of a batch.
+std::string lineBatchHeader(std::uint64_t run, std::uint64_t sequence);
+
+// The batch a payload holds; nothing when it is not one.
+std::optional<LineBatch> parseLineBatch(std::string_view payload);
+
+// Takes each batch of a run once, in order, and tells the gaps.
+class BatchOrder {
+public:
+    struct Verdict {
+        bool take = false;          // new: its lines belong in the file
+        std::uint64_t missing = 0;  // batches skipped just before this one
+        bool newRun = false;        // the first of a run (the recorder restarted)
+    };
+
+    Verdict accept(std::uint64_t run, std::uint64_t sequence);
+
+private:
+    std::optional<std::uint64_t> run_;
+    std::uint64_t next_ = 1;
+};
+
+}  // namespace voltrix

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/mqtt/measurement_json.h"
+
+#include <cmath>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "engine/protocol/quantities.h"
+
+namespace voltrix {
+namespace {
+
+constexpr std::size_t kFirstQuantityColumn = static_cast<std::size_t>(LogColumn::Adc1);
+
+QString keyText(std::string_view key) {
+    return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+}
+
+// The user's unit text of the channel quantity `index` belongs to.
+QString quantityUnit(const UserUnitTexts& units, std::size_t index) {
+    if (index < 8) {
+        return units.adc[index % 4];
+    }
+    if (index < 12) {
+        return units.enc[index % 2];
+    }
+    return units.math[index - 12];
+}
+
+}  // namespace
+
+QString outputKey(int index) {
+    return QStringLiteral("out%1").arg(index + 1);
+}
+
+std::string_view quantityKey(std::size_t index) {
+    return kColumnKeys[kFirstQuantityColumn + index];
+}
+
+QByteArray valuesJson(std::int64_t unixMs, std::uint32_t counter, const Measurement& measurement) {
+    QJsonObject object;
+    object.insert(QStringLiteral("time"), static_cast<double>(unixMs));
+    object.insert(QStringLiteral("counter"), static_cast<double>(counter));
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        const double value = quantityValue(measurement, q);
+        object.insert(keyText(quantityKey(q)),
+                      std::isfinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null));
+    }
+    for (int o = 0; o < static_cast<int>(kOutputCount); ++o) {
+        object.insert(outputKey(o), measurement.outputOn(o) ? 1 : 0);
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QByteArray metaJson(const MetaFacts& facts) {
+    QJsonArray columns;
+    for (std::size_t c = 0; c < kLogColumnCount; ++c) {
+        const auto column = static_cast<LogColumn>(c);
+        if (!facts.line.has(column)) {
+            continue;
+        }
+        if (column == LogColumn::Output) {
+            for (int o = 0; o < static_cast<int>(kOutputCount); ++o) {
+                columns.append(QJsonObject{{QStringLiteral("name"), outputKey(o)}});
+            }
+            continue;
+        }
+        QJsonObject entry{{QStringLiteral("name"), keyText(kColumnKeys[c])}};
+        if (c >= kFirstQuantityColumn && c < kFirstQuantityColumn + kQuantityCount) {
+            entry.insert(QStringLiteral("unit"), quantityUnit(facts.units, c - kFirstQuantityColumn));
+            entry.insert(QStringLiteral("decimals"), facts.line.decimals);
+        }
+        columns.append(entry);
+    }
+    QJsonObject object{
+        {QStringLiteral("columns"), columns},
+        {QStringLiteral("field_end"), QStringLiteral(";")},
+        {QStringLiteral("line_end"), QStringLiteral("\r\n")},
+        {QStringLiteral("decimal_separator"), QString::fromStdString(facts.line.decimalSeparator)},
+        {QStringLiteral("report_rate_hz"), std::round(facts.reportRateHz)},
+        {QStringLiteral("host"), facts.host},
+        {QStringLiteral("module"), facts.module},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace voltrix

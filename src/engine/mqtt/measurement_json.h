@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include <QByteArray>
+#include <QString>
+
+#include "engine/logging/log_line.h"
+#include "engine/protocol/measurement.h"
+#include "engine/text/units.h"
+
+// The JSON payloads of the `values` and `meta` topics, for dashboards and
+// databases that read JSON and nothing of ours (Telegraf, Node-RED). Their
+// field names are a published interface: change them never, add to them.
+
+namespace voltrix {
+
+// The name of each column (log_line.h order) in the payloads; the Output
+// column stands for six fields, "out1" to "out6".
+inline constexpr std::array<std::string_view, kLogColumnCount> kColumnKeys = {
+    "date",      "time",      "counter",   "counter_modulo", "adc1",     "adc2",     "adc3",
+    "adc4",      "adc1_avg",  "adc2_avg",  "adc3_avg",       "adc4_avg", "enc1_pos", "enc2_pos",
+    "enc1_vel",  "enc2_vel",  "math1",     "math2",          "outputs",
+};
+
+// "out1" to "out6".
+QString outputKey(int index);
+
+// The name of quantity `index` (quantities.h order).
+std::string_view quantityKey(std::size_t index);
+
+// One measurement as the `values` topic carries it: the time (milliseconds
+// since 1970 UTC), the counter, every quantity (null when not a number) and
+// every output (0 or 1), whichever columns the file logs.
+QByteArray valuesJson(std::int64_t unixMs, std::uint32_t counter, const Measurement& measurement);
+
+struct MetaFacts {
+    LogLineSettings line;
+    UserUnitTexts units;
+    double reportRateHz = 0;  // 0: not known yet
+    QString host;
+    QString module;  // the module's serial number or device path; empty: none
+};
+
+// The `meta` topic: the logged columns in their order with their names,
+// units and decimals, and what else a reader of the lines needs.
+QByteArray metaJson(const MetaFacts& facts);
+
+}  // namespace voltrix

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <variant>
+
+#include <QString>
+
+// Where a broker is and which module's topics are meant:
+// mqtt://[user@]host[:port]/prefix, or mqtts://... over TLS. The password is
+// never part of it: a URL ends up in `ps`, shell histories and the journal.
+
+namespace voltrix {
+
+struct MqttUrl {
+    bool tls = false;
+    QString user;  // empty: no user name is sent
+    QString host;
+    int port = 0;
+    // The topics' common beginning, without a '/' at either end.
+    QString prefix;
+};
+
+inline constexpr int kMqttPort = 1883;
+inline constexpr int kMqttTlsPort = 8883;
+
+// The URL, or why it is none. A URL without a path gets `defaultPrefix`.
+std::variant<MqttUrl, QString> parseMqttUrl(const QString& text, const QString& defaultPrefix);
+
+// The prefix a recorder publishes under when its URL names none.
+QString defaultTopicPrefix(const QString& hostName);
+
+}  // namespace voltrix

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string_view>
+
+// The topics a recorder publishes under its prefix, a published interface
+// (README, the manual page): change them never.
+
+namespace voltrix::topics {
+
+// Retained: kOnline, or kOffline (also the Last Will).
+inline constexpr std::string_view kStatus = "status";
+inline constexpr std::string_view kOnline = "online";
+inline constexpr std::string_view kOffline = "offline";
+// Retained: kModuleConnected or kModuleDisconnected, while status is online.
+inline constexpr std::string_view kModule = "module";
+inline constexpr std::string_view kModuleConnected = "connected";
+inline constexpr std::string_view kModuleDisconnected = "disconnected";
+// Retained JSON: the columns of the lines (measurement_json.h).
+inline constexpr std::string_view kMeta = "meta";
+// JSON at 10 Hz (measurement_json.h).
+inline constexpr std::string_view kValues = "values";
+// The file's lines in batches, QoS 1 (line_batch.h).
+inline constexpr std::string_view kLines = "lines";
+
+}  // namespace voltrix::topics

@@ -1,0 +1,292 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mqtt/line_publisher.h"
+
+#include <algorithm>
+#include <thread>
+
+#include <QRandomGenerator>
+
+#include "engine/mqtt/line_batch.h"
+#include "engine/mqtt/topics.h"
+
+namespace voltrix {
+namespace {
+
+constexpr int kQos = 1;
+// How long finish() waits for the broker to take "offline".
+constexpr std::chrono::seconds kOfflineTime{1};
+
+std::uint64_t countLines(std::string_view text) {
+    return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+}  // namespace
+
+LinePublisher::LinePublisher(Options options)
+    : prefix_(options.client.url.prefix.toStdString()),
+      queueBytes_(options.queueBytes),
+      run_(QRandomGenerator::system()->generate64()) {
+    statusTopic_ = prefix_ + '/' + std::string(topics::kStatus);
+    moduleTopic_ = prefix_ + '/' + std::string(topics::kModule);
+    metaTopic_ = prefix_ + '/' + std::string(topics::kMeta);
+    valuesTopic_ = prefix_ + '/' + std::string(topics::kValues);
+    linesTopic_ = prefix_ + '/' + std::string(topics::kLines);
+    MqttClient::Options client = std::move(options.client);
+    client.cleanSession = true;
+    client.will = MqttClient::Will{statusTopic_, std::string(topics::kOffline), true};
+    MqttClient::Callbacks callbacks;
+    callbacks.onState = [this](const MqttClient::State& state) { stateChanged(state); };
+    callbacks.onPublished = [this](int messageId) { published(messageId); };
+    callbacks.onTick = [this] { tick(); };
+    client_ = std::make_unique<MqttClient>(std::move(client), std::move(callbacks));
+}
+
+LinePublisher::~LinePublisher() = default;
+
+std::optional<QString> LinePublisher::start() {
+    return client_->start();
+}
+
+const std::string& LinePublisher::topic(std::string_view name) const {
+    if (name == topics::kStatus) {
+        return statusTopic_;
+    }
+    if (name == topics::kModule) {
+        return moduleTopic_;
+    }
+    if (name == topics::kMeta) {
+        return metaTopic_;
+    }
+    if (name == topics::kValues) {
+        return valuesTopic_;
+    }
+    return linesTopic_;
+}
+
+void LinePublisher::finish(std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    {
+        std::lock_guard lock(mutex_);
+        flushAll_ = true;
+    }
+    client_->wake();
+    const auto drained = [this] {
+        std::lock_guard lock(mutex_);
+        return pending_.empty() && status_.queuedBytes == 0;
+    };
+    while (client_->connected() && !drained() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        goingOffline_ = true;
+    }
+    const auto offlineUntil = std::chrono::steady_clock::now() + kOfflineTime;
+    while (client_->connected() && !offlineSent_.load() &&
+           std::chrono::steady_clock::now() < offlineUntil) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    client_->finish();
+}
+
+void LinePublisher::addLines(std::string_view lines) {
+    std::lock_guard lock(mutex_);
+    // The network thread gathers every few milliseconds; only a thread
+    // held up for long (a slow name lookup) lets this fill.
+    if (pending_.size() + lines.size() > queueBytes_) {
+        ++status_.batchesDropped;
+        status_.linesDropped += countLines(lines);
+        return;
+    }
+    if (pending_.empty()) {
+        pendingSince_ = std::chrono::steady_clock::now();
+    }
+    pending_.append(lines);
+}
+
+void LinePublisher::setModuleConnected(bool connected) {
+    std::lock_guard lock(mutex_);
+    if (moduleConnected_ != connected) {
+        moduleConnected_ = connected;
+        moduleDue_ = true;
+    }
+}
+
+void LinePublisher::setMeta(const QByteArray& json) {
+    std::lock_guard lock(mutex_);
+    if (meta_ != json) {
+        meta_ = json;
+        metaDue_ = true;
+    }
+}
+
+void LinePublisher::setValues(const QByteArray& json) {
+    std::lock_guard lock(mutex_);
+    values_ = json;
+    valuesDue_ = true;
+}
+
+LinePublisher::Status LinePublisher::status() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
+void LinePublisher::setOnStatus(std::function<void(const Status&)> onStatus) {
+    std::lock_guard lock(mutex_);
+    onStatus_ = std::move(onStatus);
+}
+
+void LinePublisher::tick() {
+    const auto now = std::chrono::steady_clock::now();
+    std::string batch;
+    std::optional<bool> module;
+    QByteArray meta;
+    QByteArray values;
+    bool offline = false;
+    {
+        std::lock_guard lock(mutex_);
+        const bool due = !pending_.empty() &&
+                         (flushAll_ || pending_.size() >= kMaxBatchBytes ||
+                          now - *pendingSince_ >= kGatherTime);
+        if (due) {
+            batch.swap(pending_);
+        }
+        const bool connected = client_->connected();
+        if (connected && (!announced_ || moduleDue_)) {
+            module = moduleConnected_;
+            moduleDue_ = false;
+        }
+        if (connected && (!announced_ || metaDue_)) {
+            meta = meta_;
+            metaDue_ = false;
+        }
+        if (valuesDue_) {
+            values.swap(values_);
+            valuesDue_ = false;
+        }
+        offline = goingOffline_ && offlineMessage_ == 0;
+    }
+    if (!batch.empty()) {
+        queueBatch(std::move(batch));
+    }
+    if (client_->connected()) {
+        if (!announced_) {
+            announced_ = client_->publish(statusTopic_, topics::kOnline, kQos, true).has_value();
+        }
+        if (module) {
+            client_->publish(moduleTopic_,
+                             *module ? topics::kModuleConnected : topics::kModuleDisconnected,
+                             kQos, true);
+        }
+        if (!meta.isEmpty()) {
+            client_->publish(metaTopic_, std::string_view(meta.constData(), meta.size()), kQos, true);
+        }
+        if (!values.isEmpty()) {
+            client_->publish(valuesTopic_, std::string_view(values.constData(), values.size()), 0,
+                             false);
+        }
+        sendBatches();
+        if (offline) {
+            if (const auto id = client_->publish(statusTopic_, topics::kOffline, kQos, true)) {
+                std::lock_guard lock(mutex_);
+                offlineMessage_ = *id;
+            }
+        }
+    }
+    updateStatus();
+}
+
+void LinePublisher::queueBatch(std::string lines) {
+    const std::uint64_t sequence = nextSequence_++;
+    const std::uint64_t count = countLines(lines);
+    std::string payload = lineBatchHeader(run_, sequence);
+    if (queueUsed_ + payload.size() + lines.size() > queueBytes_) {
+        std::lock_guard lock(mutex_);
+        ++status_.batchesDropped;
+        status_.linesDropped += count;
+        return;
+    }
+    payload += lines;
+    queueUsed_ += payload.size();
+    queue_.push_back(Batch{std::move(payload), count, std::nullopt, false});
+}
+
+void LinePublisher::sendBatches() {
+    std::size_t inFlight = 0;
+    for (Batch& batch : queue_) {
+        if (batch.messageId) {
+            inFlight += batch.acknowledged ? 0 : 1;
+            continue;
+        }
+        if (inFlight == kMaxInFlight) {
+            return;
+        }
+        batch.messageId = client_->publish(linesTopic_, batch.payload, kQos, false);
+        if (!batch.messageId) {
+            return;
+        }
+        ++inFlight;
+    }
+}
+
+void LinePublisher::published(int messageId) {
+    {
+        std::lock_guard lock(mutex_);
+        if (offlineMessage_ != 0 && messageId == offlineMessage_) {
+            offlineSent_.store(true);
+            return;
+        }
+    }
+    for (Batch& batch : queue_) {
+        if (batch.messageId == messageId) {
+            batch.acknowledged = true;
+            break;
+        }
+    }
+    std::uint64_t sent = 0;
+    while (!queue_.empty() && queue_.front().acknowledged) {
+        queueUsed_ -= queue_.front().payload.size();
+        queue_.pop_front();
+        ++sent;
+    }
+    std::lock_guard lock(mutex_);
+    status_.batchesSent += sent;
+}
+
+void LinePublisher::stateChanged(const MqttClient::State& state) {
+    if (!state.connected) {
+        // What was on its way is sent again on the next connection; a
+        // subscriber takes each batch once whichever copy comes.
+        for (Batch& batch : queue_) {
+            if (!batch.acknowledged) {
+                batch.messageId.reset();
+            }
+        }
+        announced_ = false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        status_.connected = state.connected;
+        status_.problem = state.problem;
+    }
+    updateStatus(true);
+}
+
+void LinePublisher::updateStatus(bool changed) {
+    Status copy;
+    std::function<void(const Status&)> onStatus;
+    {
+        std::lock_guard lock(mutex_);
+        status_.queuedBytes = queueUsed_ + pending_.size();
+        changed = changed || status_.batchesDropped != toldDropped_;
+        toldDropped_ = status_.batchesDropped;
+        if (!changed || !onStatus_) {
+            return;
+        }
+        copy = status_;
+        onStatus = onStatus_;
+    }
+    onStatus(copy);
+}
+
+}  // namespace voltrix

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QByteArray>
+#include <QString>
+
+#include "mqtt/mqtt_client.h"
+
+// A recorder's measurements on a broker: the file's lines in numbered
+// batches (QoS 1), the latest values, and its status and columns, retained.
+//
+// The file comes first: addLines() only appends to a buffer, and everything
+// touching the network happens on the client's thread. While the broker is
+// away the batches wait, up to a byte budget, and go out in order when it
+// returns; a batch beyond the budget is dropped whole and counted, and its
+// number stays unused so that subscribers see the gap.
+//
+// Threads: the owner constructs, starts, finishes and destroys it; addLines
+// is called from the log writer's thread; the setters and status() from any
+// thread; onStatus is called on the network thread.
+
+namespace voltrix {
+
+class LinePublisher {
+public:
+    // 64 MiB: at 1 kHz with every column, over three minutes of lines.
+    static constexpr std::size_t kDefaultQueueBytes = std::size_t{64} << 20;
+    // Batches on their way to the broker, not yet acknowledged.
+    static constexpr std::size_t kMaxInFlight = 16;
+    // Lines wait this long for the ones written with them.
+    static constexpr std::chrono::milliseconds kGatherTime{20};
+    static constexpr std::size_t kMaxBatchBytes = std::size_t{256} << 10;
+
+    struct Options {
+        MqttClient::Options client;  // its will and clean session are set here
+        std::size_t queueBytes = kDefaultQueueBytes;
+    };
+
+    struct Status {
+        bool connected = false;
+        QString problem;  // why not connected
+        std::uint64_t batchesSent = 0;  // acknowledged by the broker
+        std::uint64_t batchesDropped = 0;
+        std::uint64_t linesDropped = 0;
+        std::size_t queuedBytes = 0;
+    };
+
+    explicit LinePublisher(Options options);
+    ~LinePublisher();
+
+    std::optional<QString> start();
+    // Sends what waits (for at most `timeout` while connected), says
+    // "offline" and disconnects.
+    void finish(std::chrono::milliseconds timeout);
+
+    // Whole lines just written to the file.
+    void addLines(std::string_view lines);
+    void setModuleConnected(bool connected);
+    void setMeta(const QByteArray& json);
+    // The newest values; sent when the network thread comes to it, or
+    // replaced by newer ones before. Never queued while the broker is away.
+    void setValues(const QByteArray& json);
+
+    Status status() const;
+    // Called when `connected`, the problem or the drop counts change.
+    void setOnStatus(std::function<void(const Status&)> onStatus);
+
+    const std::string& topic(std::string_view name) const;
+
+private:
+    struct Batch {
+        std::string payload;
+        std::uint64_t lines = 0;
+        std::optional<int> messageId;  // sent on the current connection
+        bool acknowledged = false;
+    };
+
+    void tick();
+    void queueBatch(std::string lines);
+    void sendBatches();
+    void published(int messageId);
+    void stateChanged(const MqttClient::State& state);
+    // Refreshes the queued bytes and calls onStatus when something worth
+    // telling changed.
+    void updateStatus(bool changed = false);
+
+    std::string prefix_;
+    std::string statusTopic_, moduleTopic_, metaTopic_, valuesTopic_, linesTopic_;
+    std::size_t queueBytes_;
+    std::uint64_t run_;
+    std::unique_ptr<MqttClient> client_;
+
+    // Shared with the producers.
+    mutable std::mutex mutex_;
+    std::string pending_;
+    std::optional<std::chrono::steady_clock::time_point> pendingSince_;
+    std::optional<bool> moduleConnected_;
+    QByteArray meta_;
+    QByteArray values_;
+    bool moduleDue_ = false, metaDue_ = false, valuesDue_ = false;
+    bool flushAll_ = false;     // finish(): every line goes out now
+    bool goingOffline_ = false;  // finish(): "offline" is due
+    int offlineMessage_ = 0;     // its message ID once sent
+    std::atomic<bool> offlineSent_{false};
+    std::uint64_t toldDropped_ = 0;
+    Status status_;
+    std::function<void(const Status&)> onStatus_;
+
+    // The network thread's.
+    std::deque<Batch> queue_;
+    std::size_t queueUsed_ = 0;
+    std::uint64_t nextSequence_ = 1;
+    bool announced_ = false;  // status online on this connection
+};
+
+}  // namespace voltrix

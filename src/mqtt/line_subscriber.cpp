@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mqtt/line_subscriber.h"
+
+#include "engine/mqtt/topics.h"
+
+namespace voltrix {
+
+LineSubscriber::LineSubscriber(MqttClient::Options options, Callbacks callbacks)
+    : callbacks_(std::move(callbacks)) {
+    const std::string prefix = options.url.prefix.toStdString() + '/';
+    statusTopic_ = prefix + std::string(topics::kStatus);
+    moduleTopic_ = prefix + std::string(topics::kModule);
+    metaTopic_ = prefix + std::string(topics::kMeta);
+    linesTopic_ = prefix + std::string(topics::kLines);
+    options.subscriptions = {linesTopic_, statusTopic_, moduleTopic_, metaTopic_};
+    MqttClient::Callbacks client;
+    client.onState = callbacks_.onState;
+    client.onMessage = [this](std::string_view topic, std::string_view payload) {
+        received(topic, payload);
+    };
+    client_ = std::make_unique<MqttClient>(std::move(options), std::move(client));
+}
+
+LineSubscriber::~LineSubscriber() = default;
+
+std::optional<QString> LineSubscriber::start() {
+    return client_->start();
+}
+
+void LineSubscriber::finish() {
+    client_->finish();
+}
+
+void LineSubscriber::received(std::string_view topic, std::string_view payload) {
+    if (topic == linesTopic_) {
+        const std::optional<LineBatch> batch = parseLineBatch(payload);
+        if (!batch) {
+            return;
+        }
+        const BatchOrder::Verdict verdict = order_.accept(batch->run, batch->sequence);
+        if (verdict.take && callbacks_.onLines) {
+            callbacks_.onLines(batch->lines, verdict.missing, verdict.newRun);
+        }
+    } else if (topic == statusTopic_ && callbacks_.onStatus) {
+        callbacks_.onStatus(payload);
+    } else if (topic == moduleTopic_ && callbacks_.onModule) {
+        callbacks_.onModule(payload);
+    } else if (topic == metaTopic_ && callbacks_.onMeta) {
+        callbacks_.onMeta(QByteArray(payload.data(), static_cast<qsizetype>(payload.size())));
+    }
+}
+
+}  // namespace voltrix

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <QByteArray>
+#include <QString>
+
+#include "engine/mqtt/line_batch.h"
+#include "mqtt/mqtt_client.h"
+
+// The other end of a LinePublisher: the batches of one recorder's `lines`,
+// each once and in order, with the gaps told; its status and columns too.
+//
+// Threads: the owner constructs, starts and destroys it; the callbacks run
+// on the network thread.
+
+namespace voltrix {
+
+class LineSubscriber {
+public:
+    struct Callbacks {
+        // New lines; `missing` batches were lost just before them.
+        std::function<void(std::string_view lines, std::uint64_t missing, bool newRun)> onLines;
+        std::function<void(const MqttClient::State&)> onState;
+        // The recorder's status ("online", "offline") and whether its module
+        // is connected.
+        std::function<void(std::string_view status)> onStatus;
+        std::function<void(std::string_view module)> onModule;
+        std::function<void(const QByteArray& meta)> onMeta;
+    };
+
+    // A persistent session keeps the broker holding the lines while this
+    // client is away, under the fixed client ID given in `options`.
+    LineSubscriber(MqttClient::Options options, Callbacks callbacks);
+    ~LineSubscriber();
+
+    std::optional<QString> start();
+    // Takes what has come and disconnects properly.
+    void finish();
+
+private:
+    void received(std::string_view topic, std::string_view payload);
+
+    std::string statusTopic_, moduleTopic_, metaTopic_, linesTopic_;
+    Callbacks callbacks_;
+    BatchOrder order_;  // the network thread's
+    std::unique_ptr<MqttClient> client_;
+};
+
+}  // namespace voltrix

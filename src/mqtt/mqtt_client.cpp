@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mqtt/mqtt_client.h"
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include <mosquitto.h>
+
+#include "engine/platform/thread_name.h"
+
+namespace voltrix {
+namespace {
+
+constexpr int kKeepAliveSeconds = 30;
+// How long finish() waits for the broker to take the goodbye.
+constexpr std::chrono::seconds kGoodbyeTime{2};
+
+MqttClient* clientOf(void* self) {
+    return static_cast<MqttClient*>(self);
+}
+
+}  // namespace
+
+void initialiseMqttLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+MqttClient::MqttClient(Options options, Callbacks callbacks)
+    : options_(std::move(options)), callbacks_(std::move(callbacks)) {}
+
+MqttClient::~MqttClient() {
+    stopping_.store(true);
+    pauseWake_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    if (handle_ != nullptr) {
+        mosquitto_destroy(handle_);
+    }
+}
+
+std::optional<QString> MqttClient::start() {
+    initialiseMqttLibrary();
+    handle_ = mosquitto_new(options_.clientId.c_str(), options_.cleanSession, this);
+    if (handle_ == nullptr) {
+        return QStringLiteral("cannot make an MQTT client: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    mosquitto_threaded_set(handle_, true);
+    // The publishers here keep their own window of messages on the way.
+    mosquitto_max_inflight_messages_set(handle_, 0);
+    const MqttUrl& url = options_.url;
+    if (!url.user.isEmpty() || options_.password) {
+        const QByteArray user = url.user.toUtf8();
+        const QByteArray password = options_.password.value_or(QString()).toUtf8();
+        mosquitto_username_pw_set(handle_, url.user.isEmpty() ? nullptr : user.constData(),
+                                  options_.password ? password.constData() : nullptr);
+    }
+    if (url.tls) {
+        const QByteArray caFile = options_.caFile.toLocal8Bit();
+        int result = MOSQ_ERR_SUCCESS;
+        if (options_.caFile.isEmpty()) {
+            mosquitto_int_option(handle_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            result = mosquitto_tls_set(handle_, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr);
+        } else {
+            result = mosquitto_tls_set(handle_, caFile.constData(), nullptr, nullptr, nullptr, nullptr);
+        }
+        if (result != MOSQ_ERR_SUCCESS) {
+            return QStringLiteral("cannot use the certificate authority %1: %2")
+                .arg(options_.caFile.isEmpty() ? QStringLiteral("of the system") : options_.caFile,
+                     QString::fromUtf8(mosquitto_strerror(result)));
+        }
+    }
+    if (options_.will) {
+        const Will& will = *options_.will;
+        mosquitto_will_set(handle_, will.topic.c_str(), static_cast<int>(will.payload.size()),
+                           will.payload.data(), 1, will.retain);
+    }
+    mosquitto_connect_callback_set(handle_, &MqttClient::onConnect);
+    mosquitto_disconnect_callback_set(handle_, &MqttClient::onDisconnect);
+    mosquitto_publish_callback_set(handle_, &MqttClient::onPublish);
+    mosquitto_message_callback_set(handle_, &MqttClient::onMessage);
+    mosquitto_log_callback_set(handle_, &MqttClient::onLog);
+    thread_ = std::thread([this] { run(); });
+    return std::nullopt;
+}
+
+void MqttClient::finish() {
+    goodbye_.store(true);
+    stopping_.store(true);
+    pauseWake_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+std::optional<int> MqttClient::publish(std::string_view topic, std::string_view payload, int qos,
+                                       bool retain) {
+    if (!connected_.load()) {
+        return std::nullopt;
+    }
+    int messageId = 0;
+    const std::string topicText(topic);
+    const int result = mosquitto_publish(handle_, &messageId, topicText.c_str(),
+                                         static_cast<int>(payload.size()), payload.data(), qos, retain);
+    if (result != MOSQ_ERR_SUCCESS) {
+        return std::nullopt;
+    }
+    return messageId;
+}
+
+void MqttClient::run() {
+    nameThisThread("voltrix-mqtt");
+    const QByteArray host = options_.url.host.toUtf8();
+    std::chrono::milliseconds delay{1000};
+    while (!stopping_.load()) {
+        refusal_.clear();
+        lastLoggedError_.clear();
+        int result = mosquitto_connect_async(handle_, host.constData(), options_.url.port,
+                                             kKeepAliveSeconds);
+        bool wasConnected = false;
+        while (result == MOSQ_ERR_SUCCESS && !stopping_.load()) {
+            result = mosquitto_loop(handle_, static_cast<int>(kTick.count()), 1);
+            wasConnected = wasConnected || connected_.load();
+            if (callbacks_.onTick) {
+                callbacks_.onTick();
+            }
+        }
+        if (stopping_.load()) {
+            break;
+        }
+        const QString why = refusal_.isEmpty() ? describe(result) : refusal_;
+        connected_.store(false);
+        tell(false, why);
+        if (wasConnected) {
+            delay = std::chrono::milliseconds(1000);
+        }
+        pause(delay);
+        delay = std::min<std::chrono::milliseconds>(delay * 2, options_.maxRetryDelay);
+        mosquitto_disconnect(handle_);
+    }
+    if (goodbye_.load() && connected_.load()) {
+        mosquitto_disconnect(handle_);
+        const auto until = std::chrono::steady_clock::now() + kGoodbyeTime;
+        while (std::chrono::steady_clock::now() < until &&
+               mosquitto_loop(handle_, static_cast<int>(kTick.count()), 1) == MOSQ_ERR_SUCCESS) {
+        }
+    }
+    connected_.store(false);
+}
+
+void MqttClient::pause(std::chrono::milliseconds delay) {
+    const auto until = std::chrono::steady_clock::now() + delay;
+    while (!stopping_.load() && std::chrono::steady_clock::now() < until) {
+        {
+            std::unique_lock lock(pauseMutex_);
+            pauseWake_.wait_for(lock, kTick, [this] { return stopping_.load(); });
+        }
+        if (callbacks_.onTick && !stopping_.load()) {
+            callbacks_.onTick();
+        }
+    }
+}
+
+void MqttClient::tell(bool connected, const QString& problem) {
+    if (callbacks_.onState) {
+        callbacks_.onState(State{connected, problem});
+    }
+}
+
+QString MqttClient::describe(int result) const {
+    const QString where = QStringLiteral("%1:%2").arg(options_.url.host).arg(options_.url.port);
+    switch (result) {
+    case MOSQ_ERR_EAI:
+        return QStringLiteral("cannot find the broker's host %1").arg(options_.url.host);
+    case MOSQ_ERR_ERRNO:
+        return QStringLiteral("cannot reach the broker at %1: %2")
+            .arg(where, QString::fromLocal8Bit(std::strerror(errno)));
+    case MOSQ_ERR_TLS:
+        return QStringLiteral("the TLS handshake with the broker at %1 failed: %2")
+            .arg(where, lastLoggedError_.empty() ? QStringLiteral("no reason given")
+                                                 : QString::fromStdString(lastLoggedError_));
+    case MOSQ_ERR_CONN_LOST:
+    case MOSQ_ERR_NO_CONN:
+        return QStringLiteral("the connection to the broker at %1 was lost").arg(where);
+    default:
+        return QStringLiteral("the connection to the broker at %1 failed: %2")
+            .arg(where, QString::fromUtf8(mosquitto_strerror(result)));
+    }
+}
+
+void MqttClient::onConnect(struct mosquitto* handle, void* self, int result) {
+    MqttClient& client = *clientOf(self);
+    if (result != 0) {
+        const QString where =
+            QStringLiteral("%1:%2").arg(client.options_.url.host).arg(client.options_.url.port);
+        // 4 and 5: a wrong password, or a user the broker does not let in.
+        client.refusal_ =
+            result == 4 || result == 5
+                ? QStringLiteral("the broker at %1 refused the user name or password (%2)")
+                      .arg(where, QString::fromUtf8(mosquitto_connack_string(result)))
+                : QStringLiteral("the broker at %1 refused the connection: %2")
+                      .arg(where, QString::fromUtf8(mosquitto_connack_string(result)));
+        return;
+    }
+    for (const std::string& topic : client.options_.subscriptions) {
+        mosquitto_subscribe(handle, nullptr, topic.c_str(), 1);
+    }
+    client.connected_.store(true);
+    client.tell(true, QString());
+}
+
+void MqttClient::onDisconnect(struct mosquitto*, void* self, int) {
+    clientOf(self)->connected_.store(false);
+}
+
+void MqttClient::onPublish(struct mosquitto*, void* self, int messageId) {
+    MqttClient& client = *clientOf(self);
+    if (client.callbacks_.onPublished) {
+        client.callbacks_.onPublished(messageId);
+    }
+}
+
+void MqttClient::onMessage(struct mosquitto*, void* self, const struct mosquitto_message* message) {
+    MqttClient& client = *clientOf(self);
+    if (client.callbacks_.onMessage && message->topic != nullptr) {
+        client.callbacks_.onMessage(
+            message->topic,
+            std::string_view(static_cast<const char*>(message->payload),
+                             static_cast<std::size_t>(std::max(0, message->payloadlen))));
+    }
+}
+
+void MqttClient::onLog(struct mosquitto*, void* self, int level, const char* text) {
+    if ((level & MOSQ_LOG_ERR) != 0 && text != nullptr) {
+        clientOf(self)->lastLoggedError_ = text;
+    }
+}
+
+}  // namespace voltrix

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <QString>
+
+#include "engine/mqtt/mqtt_url.h"
+
+struct mosquitto;
+struct mosquitto_message;
+
+// A connection to an MQTT broker (libmosquitto) that keeps itself up: it
+// connects on a network thread of its own and, whatever went wrong (an
+// unknown host, a refused password, a TLS handshake that failed, a broker
+// that went away), says why and tries again, waiting longer each time.
+//
+// Threads:
+// - the owner constructs and destroys the client and calls start() and
+//   finish();
+// - publish() may be called from any thread, but the users here call it on
+//   the network thread, from onTick;
+// - every callback runs on the network thread.
+
+namespace voltrix {
+
+class MqttClient {
+public:
+    struct Will {
+        std::string topic;
+        std::string payload;
+        bool retain = true;
+    };
+
+    struct Options {
+        MqttUrl url;
+        std::optional<QString> password;
+        std::string clientId;
+        // False keeps the broker's session (subscriptions and the QoS 1
+        // messages for them) while the client is away.
+        bool cleanSession = true;
+        // TLS: empty trusts the system's certificate authorities.
+        QString caFile;
+        std::optional<Will> will;
+        // Subscribed with QoS 1 on every connection.
+        std::vector<std::string> subscriptions;
+        // The longest wait between two connection attempts.
+        std::chrono::seconds maxRetryDelay{30};
+    };
+
+    struct State {
+        bool connected = false;
+        // Why the client is not connected; empty while it is, or before the
+        // first attempt ended.
+        QString problem;
+    };
+
+    struct Callbacks {
+        std::function<void(const State&)> onState;
+        std::function<void(std::string_view topic, std::string_view payload)> onMessage;
+        // A QoS 1 message reached the broker.
+        std::function<void(int messageId)> onPublished;
+        // At least every kTick while the thread runs, connected or not.
+        std::function<void()> onTick;
+    };
+
+    static constexpr std::chrono::milliseconds kTick{25};
+
+    MqttClient(Options options, Callbacks callbacks);
+    MqttClient(const MqttClient&) = delete;
+    MqttClient& operator=(const MqttClient&) = delete;
+    // Ends the thread without a goodbye: the broker tells the Last Will.
+    ~MqttClient();
+
+    // Starts the network thread; the reason when the client cannot be made
+    // at all (a CA file that cannot be read).
+    std::optional<QString> start();
+    // Disconnects properly (no Last Will) and ends the thread.
+    void finish();
+
+    // The message ID, or nothing when the message was not taken (not
+    // connected, or the connection just failed).
+    std::optional<int> publish(std::string_view topic, std::string_view payload, int qos,
+                               bool retain);
+    bool connected() const { return connected_.load(); }
+    // Asks the network thread to run onTick soon.
+    void wake() { wakeRequested_.store(true); }
+
+private:
+    static void onConnect(struct mosquitto*, void* self, int result);
+    static void onDisconnect(struct mosquitto*, void* self, int result);
+    static void onPublish(struct mosquitto*, void* self, int messageId);
+    static void onMessage(struct mosquitto*, void* self, const ::mosquitto_message* message);
+    static void onLog(struct mosquitto*, void* self, int level, const char* text);
+
+    void run();
+    // Waits up to `delay`, or less when finish() is called.
+    void pause(std::chrono::milliseconds delay);
+    void tell(bool connected, const QString& problem);
+    QString describe(int result) const;
+
+    Options options_;
+    Callbacks callbacks_;
+    struct mosquitto* handle_ = nullptr;
+    std::thread thread_;
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> goodbye_{false};  // finish(): disconnect properly
+    std::atomic<bool> wakeRequested_{false};
+    std::mutex pauseMutex_;
+    std::condition_variable pauseWake_;
+    // The network thread's: the last error libmosquitto logged (TLS tells
+    // its reasons only there), and why the broker refused the connection.
+    std::string lastLoggedError_;
+    QString refusal_;
+};
+
+// libmosquitto's global state, made once for the program.
+void initialiseMqttLibrary();
+
+}  // namespace voltrix
