@@ -24,6 +24,7 @@ struct HidDeviceInfo {
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
     QString productString;  // empty when the device has none
+    QString serialNumber;   // empty when the device has none
     // Longest input and output report in bytes, report ID byte included.
     std::uint16_t inputReportLength = 0;
     std::uint16_t outputReportLength = 0;

@@ -63,6 +63,9 @@ std::vector<HidDeviceInfo> HidapiBackend::describeDevices(const hid_device_info*
         if (entry->product_string != nullptr) {
             info.productString = QString::fromWCharArray(entry->product_string);
         }
+        if (entry->serial_number != nullptr) {
+            info.serialNumber = QString::fromWCharArray(entry->serial_number);
+        }
         if (const auto descriptor = platformReportDescriptor(options_.sysfsRoot, info.path)) {
             const ReportDescriptorSummary summary = parseReportDescriptor(*descriptor);
             info.inputReportLength = summary.inputReportLength;

@@ -77,7 +77,7 @@ std::optional<QString> MqttClient::start() {
         mosquitto_will_set(handle_, will.topic.c_str(), static_cast<int>(will.payload.size()),
                            will.payload.data(), 1, will.retain);
     }
-    mosquitto_connect_callback_set(handle_, &MqttClient::onConnect);
+    mosquitto_connect_with_flags_callback_set(handle_, &MqttClient::onConnect);
     mosquitto_disconnect_callback_set(handle_, &MqttClient::onDisconnect);
     mosquitto_publish_callback_set(handle_, &MqttClient::onPublish);
     mosquitto_message_callback_set(handle_, &MqttClient::onMessage);
@@ -190,7 +190,7 @@ QString MqttClient::describe(int result) const {
     }
 }
 
-void MqttClient::onConnect(struct mosquitto* handle, void* self, int result) {
+void MqttClient::onConnect(struct mosquitto* handle, void* self, int result, int flags) {
     MqttClient& client = *clientOf(self);
     if (result != 0) {
         const QString where =
@@ -204,8 +204,13 @@ void MqttClient::onConnect(struct mosquitto* handle, void* self, int result) {
                       .arg(where, QString::fromUtf8(mosquitto_connack_string(result)));
         return;
     }
+    // A session the broker kept still has its subscriptions; subscribing
+    // again would only bring the retained messages a second time.
+    const bool sessionPresent = (flags & 1) != 0 && !client.options_.cleanSession;
     for (const std::string& topic : client.options_.subscriptions) {
-        mosquitto_subscribe(handle, nullptr, topic.c_str(), 1);
+        if (!sessionPresent) {
+            mosquitto_subscribe(handle, nullptr, topic.c_str(), 1);
+        }
     }
     client.connected_.store(true);
     client.tell(true, QString());

@@ -97,7 +97,7 @@ public:
     void wake() { wakeRequested_.store(true); }
 
 private:
-    static void onConnect(struct mosquitto*, void* self, int result);
+    static void onConnect(struct mosquitto*, void* self, int result, int flags);
     static void onDisconnect(struct mosquitto*, void* self, int result);
     static void onPublish(struct mosquitto*, void* self, int messageId);
     static void onMessage(struct mosquitto*, void* self, const ::mosquitto_message* message);

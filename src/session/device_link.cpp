@@ -22,6 +22,10 @@ QString listedName(const HidDeviceInfo& info) {
 
 }  // namespace
 
+bool isModuleDevice(const HidDeviceInfo& info) {
+    return listedName(info) == kModuleProduct;
+}
+
 bool deviceListOrder(const QString& left, const QString& right) {
     const int order = QString::compare(left, right, Qt::CaseInsensitive);
     return order != 0 ? order < 0 : QString::compare(left, right) < 0;
@@ -142,7 +146,7 @@ void DeviceLink::JvHidDeviceController1DeviceChange() {
     // module without access is listed but not connected, and not tried
     // again; one with access that would not open is tried again later.
     for (const auto& [name, device] : entries) {
-        if (name != kModuleProduct || device == nullptr) {
+        if (device == nullptr || !isModuleDevice(device->info())) {
             continue;
         }
         disconnect();

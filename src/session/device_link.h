@@ -38,10 +38,14 @@ namespace voltrix {
 class DeviceController;
 class HidBackend;
 class HidDevice;
+struct HidDeviceInfo;
 
 // The order the device list is shown in, and so the order in which the last
 // module is found: alphabetical without regard to case, ties by case.
 bool deviceListOrder(const QString& left, const QString& right);
+
+// Whether a device is a VOLTRIX module, by the name it lists under.
+bool isModuleDevice(const HidDeviceInfo& info);
 
 class DeviceLink : public QObject {
     Q_OBJECT

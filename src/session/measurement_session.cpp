@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "session/measurement_session.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -85,6 +86,20 @@ void MeasurementSession::startLogging(const QString& fileName, std::uint64_t lin
 
 void MeasurementSession::stopLogging() {
     post([this] { stopLoggingNow(); });
+}
+
+void MeasurementSession::appendLines(std::string lines) {
+    const auto count = std::count(lines.begin(), lines.end(), '\n');
+    reportsRead_->fetch_add(static_cast<std::uint32_t>(count), std::memory_order_relaxed);
+    post([this, lines = std::move(lines)] {
+        std::string_view rest = lines;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            const std::size_t length = end == std::string_view::npos ? rest.size() : end + 1;
+            AppendLogLine(rest.substr(0, length));
+            rest.remove_prefix(length);
+        }
+    });
 }
 
 void MeasurementSession::stopLoggingNow() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 
 #include <QObject>
 #include <QString>
@@ -83,6 +84,9 @@ public:
     void startLogging(const QString& fileName, std::uint64_t lineLimit = 0);
     // Writes what is waiting, puts the file on the disk and closes it.
     void stopLogging();
+    // Lines made elsewhere (another recorder's, through a broker), logged as
+    // they are and counted as reports: whole lines, each ended by LF.
+    void appendLines(std::string lines);
 
     // Ends the link and the logging; called on the session's thread (by
     // SessionThread before the thread ends, or by the destructor).

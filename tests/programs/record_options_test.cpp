@@ -76,6 +76,15 @@ TEST(RecordOptions, MistakesAreRefusedWithTheirReason) {
         {{"--min-free", "-1GB"}, "--min-free"},
         {{"--min-free", "lots"}, "--min-free"},
         {{"--min-free", ""}, "--min-free"},
+        {{"--publish", "http://broker/x"}, "http://broker/x"},
+        {{"--publish", "mqtt://u:pw@broker/x"}, "--password-file"},
+        {{"--from", "mqtt://broker"}, "--from needs the prefix"},
+        {{"--from", "mqtt://broker/a", "--virtual"}, "--from"},
+        {{"--from", "mqtt://broker/a", "--publish", "mqtt://broker/b"}, "--from"},
+        {{"--ca-file", "ca.pem"}, "--ca-file"},
+        {{"--password-file", "pw"}, "--password-file"},
+        {{"--publish-queue", "64MiB"}, "--publish-queue"},
+        {{"--publish", "mqtt://broker/x", "--publish-queue", "10KB"}, "--publish-queue"},
     };
     for (const Case& c : cases) {
         const RecordCommand command = parse(c.arguments);
@@ -84,6 +93,28 @@ TEST(RecordOptions, MistakesAreRefusedWithTheirReason) {
         EXPECT_EQ(refusal.code, RecordExit::Usage) << c.named;
         EXPECT_TRUE(refusal.text.contains(QLatin1String(c.named))) << refusal.text.toStdString();
     }
+}
+
+TEST(RecordOptions, BrokerOptionsAreTakenAsGiven) {
+    const RecordCommand command =
+        parse({"--virtual", "--publish", "mqtts://plant@broker.lan/voltrix/bench1", "--ca-file",
+               "/etc/ca.pem", "--password-file", "/etc/pw", "--publish-queue", "8MiB"});
+    ASSERT_TRUE(std::holds_alternative<RecordOptions>(command));
+    const auto& options = std::get<RecordOptions>(command);
+    ASSERT_TRUE(options.publish);
+    EXPECT_TRUE(options.publish->tls);
+    EXPECT_EQ(options.publish->user, QStringLiteral("plant"));
+    EXPECT_EQ(options.publish->prefix, QStringLiteral("voltrix/bench1"));
+    EXPECT_EQ(options.caFile, QStringLiteral("/etc/ca.pem"));
+    EXPECT_EQ(options.passwordFile, QStringLiteral("/etc/pw"));
+    EXPECT_EQ(options.publishQueueBytes, std::size_t{8} << 20);
+
+    // Without a path the recorder publishes under its host's name.
+    const auto plain = std::get<RecordOptions>(parse({"--publish", "mqtt://broker"}));
+    EXPECT_TRUE(plain.publish->prefix.startsWith(QStringLiteral("voltrix/")));
+    const auto archive = std::get<RecordOptions>(parse({"--from", "mqtt://broker/voltrix/b1"}));
+    EXPECT_EQ(archive.from->prefix, QStringLiteral("voltrix/b1"));
+    EXPECT_FALSE(archive.publish);
 }
 
 TEST(RecordOptions, SplitTakesASpanOrASize) {

@@ -294,6 +294,7 @@ std::string VirtualHidBackend::plugModule(std::shared_ptr<VirtualModule> module)
     info.vendorId = kModuleVendorId;
     info.productId = kModuleProductId;
     info.productString = QStringLiteral("VOLTRIX");
+    info.serialNumber = QStringLiteral("VIRTUAL");
     info.inputReportLength = VirtualModule::kReportLength;
     info.outputReportLength = VirtualModule::kReportLength;
     info.readWriteAccess = true;

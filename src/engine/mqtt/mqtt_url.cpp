@@ -39,8 +39,8 @@ std::variant<MqttUrl, QString> parseMqttUrl(const QString& text, const QString& 
     if (path.contains(QLatin1Char('+')) || path.contains(QLatin1Char('#'))) {
         return QStringLiteral("the topic prefix %1 may not hold + or #").arg(path);
     }
-    if (!url.query().isEmpty() || !url.fragment().isEmpty()) {
-        return QStringLiteral("%1: a broker URL takes no ? or # part").arg(text);
+    if (url.hasQuery() || url.hasFragment()) {
+        return QStringLiteral("%1: a broker URL takes no ? or # part (a topic prefix takes no wildcard)").arg(text);
     }
     result.prefix = path.isEmpty() ? defaultPrefix : path;
     return result;

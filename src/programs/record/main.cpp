@@ -78,6 +78,9 @@ int main(int argc, char* argv[]) {
         environment.userDirectory = directories.user;
         environment.terminal = terminal;
         environment.standardOutputClosed = streams.outputClosed;
+        if (qEnvironmentVariableIsSet("VOLTRIX_MQTT_PASSWORD")) {
+            environment.mqttPassword = qEnvironmentVariable("VOLTRIX_MQTT_PASSWORD");
+        }
         Teller teller(terminal);
         environment.tell = [&teller](const QString& line, bool transient) {
             teller(line, transient);

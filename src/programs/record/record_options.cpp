@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <QCommandLineParser>
+#include <QSysInfo>
 
 #include "engine/text/program_version.h"
 
@@ -30,7 +31,12 @@ const char* const kDescription =
     "  74  lines were written, but some could not be\n"
     "  75  the reader of standard output or of a FIFO closed it\n"
     "  76  the free space on the disk of the file fell below --min-free; the file is\n"
-    "      complete";
+    "      complete\n"
+    "\n"
+    "Broker URLs: mqtt://[user@]host[:port]/prefix, or mqtts://... over TLS (the system's\n"
+    "certificate authorities, or --ca-file). The password comes from --password-file or\n"
+    "the environment variable VOLTRIX_MQTT_PASSWORD, never from the command line. The\n"
+    "topics under the prefix (status, module, meta, values, lines) are in the manual page.";
 
 // The suffixes of a span or a size, written in any case: "10s", "1.5h",
 // "2GB", "500MiB".
@@ -176,8 +182,35 @@ RecordCommand parseRecordOptions(const QStringList& arguments) {
                        "default: 1GiB). Checked every second and at each new file.")
             .arg(unitList(true)),
         QStringLiteral("SIZE"));
-    parser.addOptions(
-        {output, duration, count, wait, config, useVirtual, quiet, split, keep, minFree});
+    const QCommandLineOption publish(
+        QStringLiteral("publish"),
+        QStringLiteral("While recording, publish the lines, the values and the status to the "
+                       "MQTT broker at URL, under its prefix (default: voltrix/<host name>)."),
+        QStringLiteral("URL"));
+    const QCommandLineOption from(
+        QStringLiteral("from"),
+        QStringLiteral("Record the lines another voltrix-record publishes under URL's prefix, "
+                       "instead of a module: an archive of it. The broker keeps them while "
+                       "this program or the broker is briefly away."),
+        QStringLiteral("URL"));
+    const QCommandLineOption caFile(
+        QStringLiteral("ca-file"),
+        QStringLiteral("With mqtts://, trust the certificate authority in FILE instead of the "
+                       "system's."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption passwordFile(
+        QStringLiteral("password-file"),
+        QStringLiteral("Read the broker password from the first line of FILE (default: the "
+                       "environment variable VOLTRIX_MQTT_PASSWORD)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption publishQueue(
+        QStringLiteral("publish-queue"),
+        QStringLiteral("Keep up to SIZE (%1) of lines for the broker while it is away "
+                       "(default: 64MiB); batches beyond it are dropped and counted.")
+            .arg(unitList(true)),
+        QStringLiteral("SIZE"));
+    parser.addOptions({output, duration, count, wait, config, useVirtual, quiet, split, keep,
+                       minFree, publish, from, caFile, passwordFile, publishQueue});
 
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());
@@ -260,6 +293,43 @@ RecordCommand parseRecordOptions(const QStringList& arguments) {
     }
     options.useVirtual = parser.isSet(useVirtual);
     options.quiet = parser.isSet(quiet);
+    const QString hostPrefix = defaultTopicPrefix(QSysInfo::machineHostName());
+    for (const auto& [option, url] :
+         {std::pair{&publish, &options.publish}, std::pair{&from, &options.from}}) {
+        if (!parser.isSet(*option)) {
+            continue;
+        }
+        // The archive's URL names the recorder it takes the lines of.
+        const std::variant<MqttUrl, QString> parsed =
+            parseMqttUrl(parser.value(*option), option == &from ? QString() : hostPrefix);
+        if (const auto* problem = std::get_if<QString>(&parsed)) {
+            return usageError(*problem);
+        }
+        *url = std::get<MqttUrl>(parsed);
+    }
+    if (options.from && options.from->prefix.isEmpty()) {
+        return usageError(QStringLiteral("--from needs the prefix of the recorder to archive: "
+                                         "mqtt://host/voltrix/bench1"));
+    }
+    if (options.from && (options.publish || options.useVirtual)) {
+        return usageError(QStringLiteral("--from records no module: it takes neither --publish "
+                                         "nor --virtual"));
+    }
+    options.caFile = parser.value(caFile);
+    options.passwordFile = parser.value(passwordFile);
+    if ((parser.isSet(caFile) || parser.isSet(passwordFile)) && !options.publish && !options.from) {
+        return usageError(QStringLiteral("--ca-file and --password-file need --publish or --from"));
+    }
+    if (parser.isSet(publishQueue)) {
+        const std::optional<Quantity> amount = quantity(parser.value(publishQueue));
+        if (!options.publish || !amount || !amount->isSize || amount->value < 1e6 ||
+            amount->value > 1e12) {
+            return usageError(QStringLiteral("--publish-queue takes a size of 1MB to 1TB (%1) "
+                                             "with --publish, not '%2'")
+                                  .arg(unitList(true), parser.value(publishQueue)));
+        }
+        options.publishQueueBytes = static_cast<std::size_t>(amount->value);
+    }
     return options;
 }
 

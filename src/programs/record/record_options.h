@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include "engine/logging/split_files.h"
+#include "engine/mqtt/mqtt_url.h"
+#include "mqtt/line_publisher.h"
 
 // The command line of voltrix-record.
 
@@ -52,6 +54,16 @@ struct RecordOptions {
     std::size_t keep = 0;
     // Below this many bytes free on the file's disk the recording ends; 0: never.
     std::uint64_t minFreeBytes = kDefaultMinFreeBytes;
+    // The broker the lines are published to while recording.
+    std::optional<MqttUrl> publish;
+    // The broker whose lines (under its prefix) are recorded, instead of a
+    // module.
+    std::optional<MqttUrl> from;
+    // TLS: the certificate authority trusted instead of the system's.
+    QString caFile;
+    // The broker password's file; empty: VOLTRIX_MQTT_PASSWORD, if set.
+    QString passwordFile;
+    std::size_t publishQueueBytes = LinePublisher::kDefaultQueueBytes;
 };
 
 // The smallest --split: a file per second, or per kilobyte.

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QSysInfo>
 
 #include "device/system_hid_backend.h"
 #include "device/virtual/virtual_hid_backend.h"
@@ -27,6 +29,9 @@ constexpr int kLogProgressMs = 10000;
 // How often the free space is looked at: a disk fills no faster than a
 // second of lines, and asking costs a system call, not one per line.
 constexpr int kFreeSpaceCheckMs = 1000;
+// How long the last lines may take to reach the broker once the file is
+// complete.
+constexpr std::chrono::milliseconds kPublishTailTime{5000};
 
 std::chrono::milliseconds milliseconds(double seconds) {
     return std::chrono::milliseconds(std::llround(seconds * 1000));
@@ -56,6 +61,9 @@ Recorder::Recorder(RecordOptions options, RecorderEnvironment environment, QObje
     waitTimer_.setPiece(environment_.timerPiece);
     if (!environment_.freeSpace) {
         environment_.freeSpace = freeBytesAt;
+    }
+    if (environment_.hostName.isEmpty()) {
+        environment_.hostName = QSysInfo::machineHostName();
     }
     connect(&progressTimer_, &QTimer::timeout, this, &Recorder::showProgress);
     connect(&freeSpaceTimer_, &QTimer::timeout, this, &Recorder::checkFreeSpace);
@@ -134,7 +142,11 @@ std::optional<RecordExit> Recorder::start() {
     }
 
     HidBackend* backend = environment_.backend;
-    if (backend == nullptr && options_.useVirtual) {
+    if (options_.from) {
+        // The lines come from the broker: no module is looked for.
+        ownBackend_ = std::make_unique<VirtualHidBackend>();
+        backend = ownBackend_.get();
+    } else if (backend == nullptr && options_.useVirtual) {
         auto bus = std::make_unique<VirtualHidBackend>();
         bus->plugModule();
         ownBackend_ = std::move(bus);
@@ -147,6 +159,12 @@ std::optional<RecordExit> Recorder::start() {
     if (const std::optional<RecordExit> refused = chooseSink(sessionOptions)) {
         return refused;
     }
+    if (options_.publish) {
+        if (const std::optional<RecordExit> refused =
+                startPublishing(loaded, sessionOptions, *backend)) {
+            return refused;
+        }
+    }
     session_ = std::make_unique<MeasurementSession>(*backend, sessionOptions);
     connect(session_.get(), &MeasurementSession::devicesListed, this,
             [this](const QStringList&, bool connected) { devicesListed(connected); });
@@ -157,7 +175,13 @@ std::optional<RecordExit> Recorder::start() {
 
     session_->setLogLineSettings(storedLogLineSettings(loaded, systemDecimalSeparator().toStdString()));
     session_->startLogging(output_, options_.count.value_or(0));
-    session_->start();
+    if (options_.from) {
+        if (const std::optional<RecordExit> refused = startArchiving()) {
+            return refused;
+        }
+    } else {
+        session_->start();
+    }
 
     elapsed_.start();
     sinceProgress_.start();
@@ -230,9 +254,19 @@ void Recorder::stop(RecordExit code) {
     waitTimer_.stop();
     outputTimer_.stop();
     freeSpaceTimer_.stop();
+    valuesTimer_.stop();
+    if (subscriber_) {
+        // The lines it took before it disconnected still go to the file.
+        subscriber_->finish();
+        QCoreApplication::sendPostedEvents(session_.get(), QEvent::MetaCall);
+    }
     if (session_) {
         // Returns once every line is in the file, synced and closed.
         session_->stopLogging();
+        if (publisher_) {
+            // The file is complete; its last lines still go to the broker.
+            publisher_->finish(kPublishTailTime);
+        }
         const LogWriter::Status status = session_->logStatus();
         if (!options_.quiet) {
             environment_.tell(QStringLiteral("stopped: %1 lines written, %2 failed, %3 dropped")
@@ -317,6 +351,9 @@ void Recorder::devicesListed(bool connected) {
     }
     connected_ = connected;
     everConnected_ = everConnected_ || connected;
+    if (publisher_) {
+        publisher_->setModuleConnected(connected);
+    }
     if (!options_.quiet) {
         environment_.tell(connected ? QStringLiteral("module connected")
                                     : QStringLiteral("module disconnected, waiting for it"),
@@ -354,13 +391,14 @@ QString Recorder::progressLine() {
     if (output_ != QStringLiteral("-") && !file.isEmpty()) {
         size = file + QLatin1Char(' ') + megabytes(QFileInfo(file).size());
     }
-    return QStringLiteral("%1, %2 reports/s, %3 lines, %4, %5 dropped, %6")
+    return QStringLiteral("%1, %2 %3/s, %4 lines, %5, %6 dropped, %7%8")
         .arg(connected_ ? QStringLiteral("connected") : QStringLiteral("not connected"))
         .arg(rate, 0, 'f', 0)
+        .arg(options_.from ? QStringLiteral("lines") : QStringLiteral("reports"))
         .arg(status.linesWritten)
         .arg(size)
         .arg(session_->droppedReports())
-        .arg(clockText(elapsed_.elapsed()));
+        .arg(clockText(elapsed_.elapsed()), brokerProgress());
 }
 
 void Recorder::showProgress() {

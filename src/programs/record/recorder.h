@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -13,6 +14,10 @@
 #include <QTimer>
 
 #include "programs/record/long_timer.h"
+#include "engine/mqtt/measurement_json.h"
+#include "engine/settings/program_settings.h"
+#include "mqtt/line_publisher.h"
+#include "mqtt/line_subscriber.h"
 #include "programs/record/record_options.h"
 #include "session/measurement_session.h"
 
@@ -52,6 +57,11 @@ struct RecorderEnvironment {
     std::function<std::optional<qint64>(const QString& folder)> freeSpace;
     // The longest piece --duration and --wait are waited for at a time.
     std::chrono::milliseconds timerPiece = LongTimer::kDefaultPiece;
+    // The broker password when no --password-file names one
+    // (VOLTRIX_MQTT_PASSWORD).
+    std::optional<QString> mqttPassword;
+    // This computer's name, in client IDs and the default topic prefix.
+    QString hostName;
 };
 
 class Recorder : public QObject {
@@ -95,10 +105,25 @@ private:
     std::optional<RecordExit> chooseSink(SessionOptions& sessionOptions);
     // Tells why the lines were not all written, and the code that says so.
     RecordExit verdict(RecordExit requested, const LogWriter::Status& status);
+    // The broker's client options for `url`, with the password; the exit
+    // code when the password file cannot be read.
+    std::variant<MqttClient::Options, RecordExit> brokerOptions(const MqttUrl& url);
+    // --publish: the publisher, and the sink that hands it the file's lines.
+    std::optional<RecordExit> startPublishing(const LoadedSettings& loaded,
+                                              SessionOptions& sessionOptions, HidBackend& backend);
+    // --from: the subscriber whose lines go to the file.
+    std::optional<RecordExit> startArchiving();
+    void brokerStateChanged(bool connected, const QString& problem);
+    // The values topic, and the report rate in the columns' description.
+    void publishValues();
+    QString brokerProgress() const;
 
     RecordOptions options_;
     RecorderEnvironment environment_;
     std::unique_ptr<HidBackend> ownBackend_;
+    // Before the session: the session's file sink hands lines to it.
+    std::unique_ptr<LinePublisher> publisher_;
+    std::unique_ptr<LineSubscriber> subscriber_;
     std::unique_ptr<MeasurementSession> session_;
     QString output_;
     QString currentSplitFile_;  // the newest file of a split recording
@@ -115,6 +140,17 @@ private:
     bool failing_ = false;
     // Why the last line that failed failed, as the operator is told.
     QString lastCause_;
+
+    // Publishing (--publish) and archiving (--from).
+    QTimer valuesTimer_;
+    MetaFacts meta_;
+    std::uint32_t valuesCount_ = 0;  // the measurement last published
+    std::uint32_t rateCount_ = 0;
+    QElapsedTimer rateClock_;
+    bool brokerConnected_ = false;
+    QString brokerProblem_;
+    std::uint64_t toldBatchesDropped_ = 0;
+    std::uint64_t batchesMissing_ = 0;  // --from: lost before they reached the broker
 };
 
 }  // namespace voltrix

@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The recorder and a broker: publishing its lines (--publish), or recording
+// another recorder's (--from).
+
+#include <chrono>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include "device/hid_backend.h"
+#include "engine/logging/log_writer.h"
+#include "engine/text/format_value.h"
+#include "mqtt/publishing_log_sink.h"
+#include "programs/record/recorder.h"
+#include "session/device_link.h"
+
+namespace voltrix {
+namespace {
+
+// How often the values go out.
+constexpr int kValuesIntervalMs = 100;
+// The report rate in the columns' description is measured over this long.
+constexpr qint64 kRateIntervalMs = 1000;
+
+// A client ID brokers take: letters, digits and '-' only.
+std::string clientId(const QString& text) {
+    std::string id;
+    for (const QChar c : text) {
+        id += c.isLetterOrNumber() && c.unicode() < 128 ? static_cast<char>(c.unicode()) : '-';
+    }
+    return id;
+}
+
+// The rate as the description gives it: steady from one second to the
+// next, so that the retained description is not sent again every second.
+double roundedRate(double rate) {
+    if (rate >= 100) {
+        return std::round(rate / 10) * 10;
+    }
+    return std::round(rate);
+}
+
+}  // namespace
+
+std::variant<MqttClient::Options, RecordExit> Recorder::brokerOptions(const MqttUrl& url) {
+    MqttClient::Options options;
+    options.url = url;
+    options.caFile = options_.caFile;
+    if (!options_.passwordFile.isEmpty()) {
+        QFile file(options_.passwordFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            environment_.tell(QStringLiteral("cannot read the password file %1: %2")
+                                  .arg(options_.passwordFile, file.errorString()),
+                              false);
+            return RecordExit::Usage;
+        }
+        QByteArray line = file.readLine(4096);
+        while (line.endsWith('\n') || line.endsWith('\r')) {
+            line.chop(1);
+        }
+        options.password = QString::fromUtf8(line);
+    } else {
+        options.password = environment_.mqttPassword;
+    }
+    return options;
+}
+
+std::optional<RecordExit> Recorder::startPublishing(const LoadedSettings& loaded,
+                                                    SessionOptions& sessionOptions,
+                                                    HidBackend& backend) {
+    auto options = brokerOptions(*options_.publish);
+    if (const auto* code = std::get_if<RecordExit>(&options)) {
+        return *code;
+    }
+    // The module the link will take; its serial number names the client
+    // from one start to the next.
+    QString module;
+    for (const HidDeviceInfo& device : backend.enumerate()) {
+        if (isModuleDevice(device)) {
+            module = device.serialNumber.isEmpty() ? QString::fromStdString(device.path)
+                                                   : device.serialNumber;
+        }
+    }
+    auto& client = std::get<MqttClient::Options>(options);
+    client.clientId = clientId(QStringLiteral("voltrix-record-%1-%2")
+                                   .arg(environment_.hostName, module.isEmpty() ? QStringLiteral("none") : module));
+    LinePublisher::Options publisher{std::move(client), options_.publishQueueBytes};
+    publisher_ = std::make_unique<LinePublisher>(std::move(publisher));
+    publisher_->setOnStatus([this](const LinePublisher::Status& status) {
+        QMetaObject::invokeMethod(
+            this, [this, status] { brokerStateChanged(status.connected, status.problem); },
+            Qt::QueuedConnection);
+    });
+
+    meta_.line = storedLogLineSettings(loaded, systemDecimalSeparator().toStdString());
+    meta_.units = UserUnitTexts{loaded.adcUnit, loaded.encUnit, loaded.mathUnit};
+    meta_.host = environment_.hostName;
+    meta_.module = module;
+    publisher_->setMeta(metaJson(meta_));
+    publisher_->setModuleConnected(false);
+
+    auto fileSink = sessionOptions.makeSink;
+    LinePublisher* lines = publisher_.get();
+    sessionOptions.makeSink = [fileSink, lines]() -> std::unique_ptr<LogSink> {
+        std::unique_ptr<LogSink> file = fileSink ? fileSink() : std::make_unique<MeasurementLogSink>();
+        return std::make_unique<PublishingLogSink>(std::move(file), *lines);
+    };
+    if (const std::optional<QString> problem = publisher_->start()) {
+        environment_.tell(*problem, false);
+        return RecordExit::Usage;
+    }
+    connect(&valuesTimer_, &QTimer::timeout, this, &Recorder::publishValues);
+    valuesTimer_.start(kValuesIntervalMs);
+    rateClock_.start();
+    return std::nullopt;
+}
+
+std::optional<RecordExit> Recorder::startArchiving() {
+    auto options = brokerOptions(*options_.from);
+    if (const auto* code = std::get_if<RecordExit>(&options)) {
+        return *code;
+    }
+    auto& client = std::get<MqttClient::Options>(options);
+    // Fixed, so that the broker keeps this archive's session between runs.
+    client.clientId = clientId(QStringLiteral("voltrix-archive-%1-%2")
+                                   .arg(environment_.hostName, options_.from->prefix));
+    client.cleanSession = false;
+    LineSubscriber::Callbacks callbacks;
+    MeasurementSession* session = session_.get();
+    callbacks.onLines = [this, session](std::string_view lines, std::uint64_t missing, bool) {
+        session->appendLines(std::string(lines));
+        if (missing != 0) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, missing] {
+                    batchesMissing_ += missing;
+                    environment_.tell(QStringLiteral("%1 batches of lines never reached the "
+                                                     "broker (the publisher dropped them)")
+                                          .arg(missing),
+                                      false);
+                },
+                Qt::QueuedConnection);
+        }
+    };
+    callbacks.onState = [this](const MqttClient::State& state) {
+        QMetaObject::invokeMethod(
+            this, [this, state] { brokerStateChanged(state.connected, state.problem); },
+            Qt::QueuedConnection);
+    };
+    callbacks.onStatus = [this](std::string_view status) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, text = QString::fromUtf8(status.data(), static_cast<qsizetype>(status.size()))] {
+                if (!options_.quiet) {
+                    environment_.tell(QStringLiteral("the recorder of %1 is %2")
+                                          .arg(options_.from->prefix, text),
+                                      false);
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    subscriber_ = std::make_unique<LineSubscriber>(std::move(client), std::move(callbacks));
+    if (const std::optional<QString> problem = subscriber_->start()) {
+        environment_.tell(*problem, false);
+        return RecordExit::Usage;
+    }
+    return std::nullopt;
+}
+
+void Recorder::brokerStateChanged(bool connected, const QString& problem) {
+    if (stopped_) {
+        return;
+    }
+    if (options_.from) {
+        // The archive's source is the broker.
+        connected_ = connected;
+        everConnected_ = everConnected_ || connected;
+    }
+    if (connected == brokerConnected_ && problem == brokerProblem_) {
+        return;
+    }
+    brokerConnected_ = connected;
+    brokerProblem_ = problem;
+    if (connected) {
+        if (!options_.quiet) {
+            environment_.tell(QStringLiteral("broker connected"), false);
+        }
+    } else if (!problem.isEmpty()) {
+        environment_.tell(QStringLiteral("broker: %1; trying again").arg(problem), false);
+    }
+    if (publisher_) {
+        const LinePublisher::Status status = publisher_->status();
+        if (status.batchesDropped != toldBatchesDropped_) {
+            toldBatchesDropped_ = status.batchesDropped;
+            environment_.tell(QStringLiteral("the broker's queue is full: %1 batches (%2 lines) "
+                                             "dropped so far")
+                                  .arg(status.batchesDropped)
+                                  .arg(status.linesDropped),
+                              false);
+        }
+    }
+}
+
+void Recorder::publishValues() {
+    const MeasurementSnapshot snapshot = session_->snapshot();
+    if (snapshot.measurementCount != valuesCount_) {
+        valuesCount_ = snapshot.measurementCount;
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        publisher_->setValues(valuesJson(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now).count(),
+            snapshot.measurementCount, snapshot.measurement));
+    }
+    if (rateClock_.elapsed() >= kRateIntervalMs) {
+        const double rate = (valuesCount_ - rateCount_) * 1000.0 /
+                            static_cast<double>(rateClock_.restart());
+        rateCount_ = valuesCount_;
+        meta_.reportRateHz = roundedRate(rate);
+        publisher_->setMeta(metaJson(meta_));
+    }
+    // The drop count is told as it grows, not only with a state change.
+    brokerStateChanged(brokerConnected_, brokerProblem_);
+}
+
+QString Recorder::brokerProgress() const {
+    if (!publisher_ && !subscriber_) {
+        return {};
+    }
+    QString text = brokerConnected_ ? QStringLiteral(", broker connected")
+                                    : QStringLiteral(", broker not connected");
+    if (publisher_) {
+        const LinePublisher::Status status = publisher_->status();
+        text += QStringLiteral(", %1 batches dropped for it").arg(status.batchesDropped);
+    } else {
+        text += QStringLiteral(", %1 batches missing").arg(batchesMissing_);
+    }
+    return text;
+}
+
+}  // namespace voltrix

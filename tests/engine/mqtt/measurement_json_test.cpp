@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/mqtt/measurement_json.h"
+
+#include <cmath>
+#include <limits>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include "engine/protocol/quantities.h"
+
+namespace voltrix {
+namespace {
+
+QJsonObject parsed(const QByteArray& json) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << json.toStdString();
+    return document.object();
+}
+
+TEST(ValuesJson, HoldsTimeCounterEveryQuantityAndOutput) {
+    std::array<float, kQuantityCount> values{};
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        values[q] = 0.5f + static_cast<float>(q);
+    }
+    values[13] = std::numeric_limits<float>::quiet_NaN();
+    const QJsonObject object =
+        parsed(valuesJson(1765461600123, 4000000000u, measurementOf(values, 0b100001)));
+    EXPECT_EQ(object.value(QStringLiteral("time")).toInteger(), 1765461600123);
+    EXPECT_EQ(object.value(QStringLiteral("counter")).toInteger(), 4000000000);
+    EXPECT_DOUBLE_EQ(object.value(QStringLiteral("adc1")).toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(object.value(QStringLiteral("adc4_avg")).toDouble(), 7.5);
+    EXPECT_DOUBLE_EQ(object.value(QStringLiteral("enc2_vel")).toDouble(), 11.5);
+    EXPECT_DOUBLE_EQ(object.value(QStringLiteral("math1")).toDouble(), 12.5);
+    EXPECT_TRUE(object.value(QStringLiteral("math2")).isNull());
+    EXPECT_EQ(object.value(QStringLiteral("out1")).toInt(), 1);
+    EXPECT_EQ(object.value(QStringLiteral("out2")).toInt(), 0);
+    EXPECT_EQ(object.value(QStringLiteral("out6")).toInt(), 1);
+    EXPECT_EQ(object.size(), 2 + 14 + 6);
+}
+
+TEST(MetaJson, ListsTheLoggedColumnsInLineOrderWithUnitsAndDecimals) {
+    MetaFacts facts;
+    facts.line.set(LogColumn::Time);
+    facts.line.set(LogColumn::Adc2);
+    facts.line.set(LogColumn::Enc1Velocity);
+    facts.line.set(LogColumn::Math2);
+    facts.line.set(LogColumn::Output);
+    facts.line.decimals = 3;
+    facts.line.decimalSeparator = ",";
+    facts.units.adc[1] = QStringLiteral("bar");
+    facts.units.enc[0] = QStringLiteral("m");
+    facts.units.math[1] = QStringLiteral("kW");
+    facts.reportRateHz = 1000;
+    facts.host = QStringLiteral("bench1");
+    const QJsonObject object = parsed(metaJson(facts));
+    const QJsonArray columns = object.value(QStringLiteral("columns")).toArray();
+    QStringList names;
+    for (const QJsonValue& column : columns) {
+        names << column.toObject().value(QStringLiteral("name")).toString();
+    }
+    EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(),
+              "time adc2 enc1_vel math2 out1 out2 out3 out4 out5 out6");
+    EXPECT_EQ(columns[1].toObject().value(QStringLiteral("unit")).toString(), QStringLiteral("bar"));
+    EXPECT_EQ(columns[1].toObject().value(QStringLiteral("decimals")).toInt(), 3);
+    EXPECT_EQ(columns[2].toObject().value(QStringLiteral("unit")).toString(), QStringLiteral("m"));
+    EXPECT_EQ(columns[3].toObject().value(QStringLiteral("unit")).toString(), QStringLiteral("kW"));
+    EXPECT_FALSE(columns[0].toObject().contains(QStringLiteral("unit")));
+    EXPECT_EQ(object.value(QStringLiteral("decimal_separator")).toString(), QStringLiteral(","));
+    EXPECT_EQ(object.value(QStringLiteral("report_rate_hz")).toInt(), 1000);
+    EXPECT_EQ(object.value(QStringLiteral("host")).toString(), QStringLiteral("bench1"));
+}
+
+}  // namespace
+}  // namespace voltrix

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/mqtt/mqtt_url.h"
+
+#include <gtest/gtest.h>
+
+namespace voltrix {
+namespace {
+
+struct UrlCase {
+    const char* text;
+    bool tls;
+    const char* user;
+    const char* host;
+    int port;
+    const char* prefix;
+};
+
+class MqttUrlParses : public testing::TestWithParam<UrlCase> {};
+
+TEST_P(MqttUrlParses, IntoItsParts) {
+    const UrlCase& c = GetParam();
+    const auto parsed = parseMqttUrl(QString::fromUtf8(c.text), QStringLiteral("voltrix/here"));
+    ASSERT_TRUE(std::holds_alternative<MqttUrl>(parsed)) << std::get<QString>(parsed).toStdString();
+    const MqttUrl& url = std::get<MqttUrl>(parsed);
+    EXPECT_EQ(url.tls, c.tls);
+    EXPECT_EQ(url.user, QString::fromUtf8(c.user));
+    EXPECT_EQ(url.host, QString::fromUtf8(c.host));
+    EXPECT_EQ(url.port, c.port);
+    EXPECT_EQ(url.prefix, QString::fromUtf8(c.prefix));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MqttUrlParses,
+    testing::Values(UrlCase{"mqtt://broker.lan/voltrix/bench1", false, "", "broker.lan", 1883, "voltrix/bench1"},
+                    UrlCase{"mqtts://plant@broker.lan:9000/a/b/", true, "plant", "broker.lan", 9000, "a/b"},
+                    UrlCase{"mqtts://broker.lan", true, "", "broker.lan", 8883, "voltrix/here"},
+                    UrlCase{"MQTT://127.0.0.1:18830/", false, "", "127.0.0.1", 18830, "voltrix/here"}));
+
+TEST(MqttUrl, RefusesWhatIsNoBrokerOrHoldsAPassword) {
+    for (const char* text : {"http://broker.lan/x", "broker.lan/x", "mqtt:///x", "mqtt://u:secret@host/x",
+                             "mqtt://host/voltrix/+", "mqtt://host/voltrix/#", "mqtt://host:0/x",
+                             "mqtt://host/x?y=1"}) {
+        const auto parsed = parseMqttUrl(QString::fromUtf8(text), QStringLiteral("voltrix/here"));
+        EXPECT_TRUE(std::holds_alternative<QString>(parsed)) << text;
+    }
+    const auto secret = parseMqttUrl(QStringLiteral("mqtt://u:secret@host/x"), QString());
+    EXPECT_FALSE(std::get<QString>(secret).contains(QStringLiteral("secret")));
+}
+
+TEST(MqttUrl, DefaultPrefixIsTheHostWithoutWildcardsOrLevels) {
+    EXPECT_EQ(defaultTopicPrefix(QStringLiteral("bench1")), QStringLiteral("voltrix/bench1"));
+    EXPECT_EQ(defaultTopicPrefix(QStringLiteral("a/b+#")), QStringLiteral("voltrix/a_b__"));
+}
+
+}  // namespace
+}  // namespace voltrix
