@@ -41,7 +41,10 @@ LinePublisher::LinePublisher(Options options)
     client_ = std::make_unique<MqttClient>(std::move(client), std::move(callbacks));
 }
 
-LinePublisher::~LinePublisher() = default;
+LinePublisher::~LinePublisher() {
+    // Its thread calls back into the members below it.
+    client_.reset();
+}
 
 std::optional<QString> LinePublisher::start() {
     return client_->start();
@@ -96,6 +99,8 @@ void LinePublisher::addLines(std::string_view lines) {
     if (pending_.size() + lines.size() > queueBytes_) {
         ++status_.batchesDropped;
         status_.linesDropped += countLines(lines);
+        // The next batch's number tells subscribers of the gap.
+        pendingGap_ = true;
         return;
     }
     if (pending_.empty()) {
@@ -150,6 +155,10 @@ void LinePublisher::tick() {
                           now - *pendingSince_ >= kGatherTime);
         if (due) {
             batch.swap(pending_);
+        }
+        if (pendingGap_) {
+            pendingGap_ = false;
+            ++nextSequence_;
         }
         const bool connected = client_->connected();
         if (connected && (!announced_ || moduleDue_)) {

@@ -110,6 +110,7 @@ private:
     QByteArray meta_;
     QByteArray values_;
     bool moduleDue_ = false, metaDue_ = false, valuesDue_ = false;
+    bool pendingGap_ = false;   // lines were dropped before they made a batch
     bool flushAll_ = false;     // finish(): every line goes out now
     bool goingOffline_ = false;  // finish(): "offline" is due
     int offlineMessage_ = 0;     // its message ID once sent

@@ -21,7 +21,10 @@ LineSubscriber::LineSubscriber(MqttClient::Options options, Callbacks callbacks)
     client_ = std::make_unique<MqttClient>(std::move(options), std::move(client));
 }
 
-LineSubscriber::~LineSubscriber() = default;
+LineSubscriber::~LineSubscriber() {
+    // Its thread calls back into the members below it.
+    client_.reset();
+}
 
 std::optional<QString> LineSubscriber::start() {
     return client_->start();

@@ -18,13 +18,18 @@ QString keyText(std::string_view key) {
     return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
 }
 
-// The user's unit text of the channel quantity `index` belongs to.
+// The user's unit text of the channel quantity `index` belongs to. A
+// velocity has none: its time base is a mode of the module the settings do
+// not keep.
 QString quantityUnit(const UserUnitTexts& units, std::size_t index) {
     if (index < 8) {
         return units.adc[index % 4];
     }
-    if (index < 12) {
+    if (index < 10) {
         return units.enc[index % 2];
+    }
+    if (index < 12) {
+        return {};
     }
     return units.math[index - 12];
 }

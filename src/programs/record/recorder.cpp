@@ -89,9 +89,14 @@ Recorder::Recorder(RecordOptions options, RecorderEnvironment environment, QObje
 }
 
 Recorder::~Recorder() {
+    // The subscriber's thread hands lines to the session; the session's
+    // writer hands them to the publisher.
+    subscriber_.reset();
     if (session_) {
         session_->shutdown();
     }
+    session_.reset();
+    publisher_.reset();
 }
 
 std::optional<RecordExit> Recorder::start() {

@@ -114,6 +114,7 @@ private:
     // --from: the subscriber whose lines go to the file.
     std::optional<RecordExit> startArchiving();
     void brokerStateChanged(bool connected, const QString& problem);
+    void tellDrops();
     // The values topic, and the report rate in the columns' description.
     void publishValues();
     QString brokerProgress() const;
@@ -150,6 +151,7 @@ private:
     bool brokerConnected_ = false;
     QString brokerProblem_;
     std::uint64_t toldBatchesDropped_ = 0;
+    bool dropping_ = false;  // told that batches are dropped
     std::uint64_t batchesMissing_ = 0;  // --from: lost before they reached the broker
 };
 

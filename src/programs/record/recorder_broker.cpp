@@ -188,17 +188,31 @@ void Recorder::brokerStateChanged(bool connected, const QString& problem) {
     } else if (!problem.isEmpty()) {
         environment_.tell(QStringLiteral("broker: %1; trying again").arg(problem), false);
     }
-    if (publisher_) {
-        const LinePublisher::Status status = publisher_->status();
-        if (status.batchesDropped != toldBatchesDropped_) {
-            toldBatchesDropped_ = status.batchesDropped;
-            environment_.tell(QStringLiteral("the broker's queue is full: %1 batches (%2 lines) "
-                                             "dropped so far")
-                                  .arg(status.batchesDropped)
-                                  .arg(status.linesDropped),
-                              false);
-        }
+    tellDrops();
+}
+
+void Recorder::tellDrops() {
+    if (!publisher_) {
+        return;
     }
+    // Once when the dropping starts, and the sum when the broker is back:
+    // not a line for every batch of a long outage.
+    const LinePublisher::Status status = publisher_->status();
+    if (status.batchesDropped != toldBatchesDropped_ && !dropping_) {
+        dropping_ = true;
+        environment_.tell(QStringLiteral("the queue for the broker is full (%1): batches of lines "
+                                         "are dropped until it takes them again")
+                              .arg(QStringLiteral("%1 MiB").arg(
+                                  static_cast<double>(options_.publishQueueBytes) / 1048576.0, 0, 'f', 0)),
+                          false);
+    } else if (dropping_ && status.connected && status.queuedBytes < options_.publishQueueBytes / 2) {
+        dropping_ = false;
+        environment_.tell(QStringLiteral("%1 batches (%2 lines) were dropped for the broker so far")
+                              .arg(status.batchesDropped)
+                              .arg(status.linesDropped),
+                          false);
+    }
+    toldBatchesDropped_ = status.batchesDropped;
 }
 
 void Recorder::publishValues() {
@@ -217,8 +231,7 @@ void Recorder::publishValues() {
         meta_.reportRateHz = roundedRate(rate);
         publisher_->setMeta(metaJson(meta_));
     }
-    // The drop count is told as it grows, not only with a state change.
-    brokerStateChanged(brokerConnected_, brokerProblem_);
+    tellDrops();
 }
 
 QString Recorder::brokerProgress() const {

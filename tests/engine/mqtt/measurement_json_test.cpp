@@ -47,6 +47,7 @@ TEST(MetaJson, ListsTheLoggedColumnsInLineOrderWithUnitsAndDecimals) {
     MetaFacts facts;
     facts.line.set(LogColumn::Time);
     facts.line.set(LogColumn::Adc2);
+    facts.line.set(LogColumn::Enc1Position);
     facts.line.set(LogColumn::Enc1Velocity);
     facts.line.set(LogColumn::Math2);
     facts.line.set(LogColumn::Output);
@@ -64,11 +65,13 @@ TEST(MetaJson, ListsTheLoggedColumnsInLineOrderWithUnitsAndDecimals) {
         names << column.toObject().value(QStringLiteral("name")).toString();
     }
     EXPECT_EQ(names.join(QLatin1Char(' ')).toStdString(),
-              "time adc2 enc1_vel math2 out1 out2 out3 out4 out5 out6");
+              "time adc2 enc1_pos enc1_vel math2 out1 out2 out3 out4 out5 out6");
     EXPECT_EQ(columns[1].toObject().value(QStringLiteral("unit")).toString(), QStringLiteral("bar"));
     EXPECT_EQ(columns[1].toObject().value(QStringLiteral("decimals")).toInt(), 3);
     EXPECT_EQ(columns[2].toObject().value(QStringLiteral("unit")).toString(), QStringLiteral("m"));
-    EXPECT_EQ(columns[3].toObject().value(QStringLiteral("unit")).toString(), QStringLiteral("kW"));
+    // A velocity's time base is the module's mode, which the settings lack.
+    EXPECT_EQ(columns[3].toObject().value(QStringLiteral("unit")).toString(), QString());
+    EXPECT_EQ(columns[4].toObject().value(QStringLiteral("unit")).toString(), QStringLiteral("kW"));
     EXPECT_FALSE(columns[0].toObject().contains(QStringLiteral("unit")));
     EXPECT_EQ(object.value(QStringLiteral("decimal_separator")).toString(), QStringLiteral(","));
     EXPECT_EQ(object.value(QStringLiteral("report_rate_hz")).toInt(), 1000);
