@@ -77,7 +77,8 @@ void LinePublisher::finish(std::chrono::milliseconds timeout) {
         std::lock_guard lock(mutex_);
         return pending_.empty() && status_.queuedBytes == 0;
     };
-    while (client_->connected() && !drained() && std::chrono::steady_clock::now() < until) {
+    // Also while the broker is away: it may be back before the time is up.
+    while (!drained() && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     {

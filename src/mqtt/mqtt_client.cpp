@@ -95,6 +95,14 @@ void MqttClient::finish() {
     }
 }
 
+void MqttClient::wake() {
+    {
+        std::lock_guard lock(pauseMutex_);
+        wakeRequested_.store(true);
+    }
+    pauseWake_.notify_all();
+}
+
 std::optional<int> MqttClient::publish(std::string_view topic, std::string_view payload, int qos,
                                        bool retain) {
     if (!connected_.load()) {
@@ -152,10 +160,12 @@ void MqttClient::run() {
 
 void MqttClient::pause(std::chrono::milliseconds delay) {
     const auto until = std::chrono::steady_clock::now() + delay;
-    while (!stopping_.load() && std::chrono::steady_clock::now() < until) {
+    while (!stopping_.load() && !wakeRequested_.exchange(false) &&
+           std::chrono::steady_clock::now() < until) {
         {
             std::unique_lock lock(pauseMutex_);
-            pauseWake_.wait_for(lock, kTick, [this] { return stopping_.load(); });
+            pauseWake_.wait_for(lock, kTick,
+                                [this] { return stopping_.load() || wakeRequested_.load(); });
         }
         if (callbacks_.onTick && !stopping_.load()) {
             callbacks_.onTick();

@@ -93,8 +93,9 @@ public:
     std::optional<int> publish(std::string_view topic, std::string_view payload, int qos,
                                bool retain);
     bool connected() const { return connected_.load(); }
-    // Asks the network thread to run onTick soon.
-    void wake() { wakeRequested_.store(true); }
+    // Cuts the wait before the next connection attempt short: there is
+    // something to send.
+    void wake();
 
 private:
     static void onConnect(struct mosquitto*, void* self, int result, int flags);

@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "engine/mqtt/measurement_json.h"
+#include "engine/protocol/quantities.h"
+#include "support/mosquitto_broker.h"
+#include "support/mqtt_test_client.h"
+
+// voltrix-record and a real broker: publishing while recording, archiving
+// from the broker, and what the operator is told when the broker will not
+// have it.
+
+namespace voltrix {
+namespace {
+
+using testing::MosquittoBroker;
+using testing::MqttTestClient;
+
+class RecordPublish : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        // Settings without keys: every column.
+        QFile settings(path("config.ini"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[Options]\n");
+        ASSERT_TRUE(broker_.start()) << broker_.logText().toStdString();
+    }
+
+    QString path(const char* name) const { return folder_.filePath(QString::fromUtf8(name)); }
+
+    // A recorder started with the settings above and `arguments`.
+    std::unique_ptr<QProcess> startRecorder(const QStringList& arguments) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QString::fromUtf8(VOLTRIX_RECORD_PATH),
+                       QStringList{QStringLiteral("--config"), path("config.ini")} + arguments);
+        EXPECT_TRUE(process->waitForStarted());
+        return process;
+    }
+
+    // Its exit code, after at most `patienceMs`.
+    static int ended(QProcess& process, int patienceMs = 60000) {
+        if (!process.waitForFinished(patienceMs)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "voltrix-record did not end";
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    bool subscribe(MqttTestClient& client, const std::string& filter) {
+        return client.connect(broker_.port(), broker_.user().toStdString(),
+                              broker_.password().toStdString()) &&
+               client.subscribe(filter);
+    }
+
+    QTemporaryDir folder_;
+    MosquittoBroker broker_;
+};
+
+TEST_F(RecordPublish, ArchiveEqualsTheRecordingByteForByteAcrossABrokerRestart) {
+    const QString url = broker_.url(QStringLiteral("voltrix/bench1"));
+    const QStringList password{QStringLiteral("--password-file"), broker_.passwordFile()};
+    // The archive first: its persistent session is what the broker keeps
+    // the lines for while it is away.
+    auto archive = startRecorder(QStringList{QStringLiteral("--from"), url, QStringLiteral("-o"),
+                                             path("archive.csv")} +
+                                 password);
+    MqttTestClient watcher;
+    ASSERT_TRUE(subscribe(watcher, "voltrix/bench1/status")) << watcher.lastError();
+    QThread::msleep(1000);
+    auto recorder = startRecorder(QStringList{QStringLiteral("--virtual"), QStringLiteral("--publish"),
+                                              url, QStringLiteral("-o"), path("recording.csv"),
+                                              QStringLiteral("--duration"), QStringLiteral("20")} +
+                                  password);
+    ASSERT_TRUE(watcher.waitForMessage("voltrix/bench1/status")) << "the recorder never said online";
+    QThread::msleep(3000);
+    broker_.stop();
+    QThread::msleep(10000);
+    ASSERT_TRUE(broker_.start()) << broker_.logText().toStdString();
+    EXPECT_EQ(ended(*recorder), 0);
+    const QByteArray recorderErrors = recorder->readAllStandardError();
+
+    const QByteArray recorded = [&] {
+        QFile file(path("recording.csv"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    // 20 s at 1 kHz, the outage in the middle.
+    ASSERT_GT(recorded.count('\n'), 15000);
+    QElapsedTimer patience;
+    patience.start();
+    while (QFileInfo(path("archive.csv")).size() < recorded.size() && patience.elapsed() < 30000) {
+        QThread::msleep(100);
+    }
+    archive->terminate();
+    const int archiveCode = ended(*archive);
+    const QByteArray archiveErrors = archive->readAllStandardError();
+    EXPECT_EQ(archiveCode, 0) << archiveErrors.toStdString();
+    QFile archived(path("archive.csv"));
+    ASSERT_TRUE(archived.open(QIODevice::ReadOnly));
+    const QByteArray copy = archived.readAll();
+    EXPECT_EQ(copy.size(), recorded.size()) << archiveErrors.toStdString() << recorderErrors.toStdString();
+    EXPECT_TRUE(copy == recorded) << "the archive differs from the recording";
+    EXPECT_FALSE(archiveErrors.contains("never reached")) << archiveErrors.toStdString();
+}
+
+TEST_F(RecordPublish, AWrongPasswordIsToldAndTheRecordingGoesOn) {
+    QFile wrong(path("wrong-password"));
+    ASSERT_TRUE(wrong.open(QIODevice::WriteOnly));
+    wrong.write("not-the-password\n");
+    wrong.close();
+    auto recorder = startRecorder({QStringLiteral("--virtual"), QStringLiteral("--publish"),
+                                   broker_.url(QStringLiteral("voltrix/b")), QStringLiteral("--password-file"),
+                                   path("wrong-password"), QStringLiteral("-o"), path("r.csv"),
+                                   QStringLiteral("--duration"), QStringLiteral("3")});
+    EXPECT_EQ(ended(*recorder), 0);
+    const QByteArray errors = recorder->readAllStandardError();
+    EXPECT_TRUE(errors.contains("refused the user name or password")) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("broker connected")) << errors.toStdString();
+    QFile file(path("r.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_GT(file.readAll().count('\n'), 1000) << "the recording did not go on";
+}
+
+TEST_F(RecordPublish, TlsTrustsTheBrokersCaAndRefusesAnUnknownOne) {
+    struct Case {
+        QString caFile;
+        bool connects;
+    };
+    for (const Case& c : {Case{broker_.caFile(), true}, Case{broker_.otherCaFile(), false}}) {
+        auto recorder = startRecorder(
+            {QStringLiteral("--virtual"), QStringLiteral("--publish"),
+             broker_.url(QStringLiteral("voltrix/tls"), true), QStringLiteral("--ca-file"), c.caFile,
+             QStringLiteral("--password-file"), broker_.passwordFile(), QStringLiteral("-o"),
+             path("tls.csv"), QStringLiteral("--duration"), QStringLiteral("3")});
+        EXPECT_EQ(ended(*recorder), 0);
+        const QByteArray errors = recorder->readAllStandardError();
+        EXPECT_EQ(errors.contains("broker connected"), c.connects) << errors.toStdString();
+        EXPECT_EQ(errors.contains("TLS handshake"), !c.connects) << errors.toStdString();
+    }
+}
+
+TEST_F(RecordPublish, TheLastWillSaysOfflineWhenTheRecorderIsKilled) {
+    MqttTestClient watcher;
+    ASSERT_TRUE(subscribe(watcher, "voltrix/will/#")) << watcher.lastError();
+    auto recorder = startRecorder({QStringLiteral("--virtual"), QStringLiteral("--publish"),
+                                   broker_.url(QStringLiteral("voltrix/will")),
+                                   QStringLiteral("--password-file"), broker_.passwordFile(),
+                                   QStringLiteral("-o"), path("w.csv")});
+    const auto statusIs = [&](const char* text) {
+        return watcher.waitFor([text](const std::vector<MqttTestClient::Message>& messages) {
+            for (auto m = messages.rbegin(); m != messages.rend(); ++m) {
+                if (m->topic == "voltrix/will/status") {
+                    return m->payload == text;
+                }
+            }
+            return false;
+        });
+    };
+    ASSERT_TRUE(statusIs("online"));
+    EXPECT_TRUE(watcher.waitFor([](const std::vector<MqttTestClient::Message>& messages) {
+        for (const auto& m : messages) {
+            if (m.topic == "voltrix/will/module" && m.payload == "connected") {
+                return true;
+            }
+        }
+        return false;
+    })) << "the module was never told connected";
+    ::kill(static_cast<pid_t>(recorder->processId()), SIGKILL);
+    recorder->waitForFinished();
+    EXPECT_TRUE(statusIs("offline")) << "no Last Will after the recorder was killed";
+    // Retained: a client that comes later learns it too.
+    MqttTestClient later;
+    ASSERT_TRUE(subscribe(later, "voltrix/will/status"));
+    const auto retained = later.waitForMessage("voltrix/will/status");
+    ASSERT_TRUE(retained);
+    EXPECT_EQ(retained->payload, "offline");
+    EXPECT_TRUE(retained->retained);
+}
+
+TEST_F(RecordPublish, ValuesAndMetaAreJsonWithTheDocumentedFields) {
+    MqttTestClient watcher;
+    ASSERT_TRUE(subscribe(watcher, "voltrix/json/#")) << watcher.lastError();
+    auto recorder = startRecorder({QStringLiteral("--virtual"), QStringLiteral("--publish"),
+                                   broker_.url(QStringLiteral("voltrix/json")),
+                                   QStringLiteral("--password-file"), broker_.passwordFile(),
+                                   QStringLiteral("-o"), path("j.csv"), QStringLiteral("--duration"),
+                                   QStringLiteral("3")});
+    EXPECT_EQ(ended(*recorder), 0);
+    const std::vector<MqttTestClient::Message> values = watcher.messages("voltrix/json/values");
+    // Ten a second, for the two seconds or so the module streamed.
+    EXPECT_GE(values.size(), 10u);
+    EXPECT_LE(values.size(), 40u);
+    double lastCounter = -1;
+    for (const MqttTestClient::Message& message : values) {
+        const QJsonObject object =
+            QJsonDocument::fromJson(QByteArray::fromStdString(message.payload)).object();
+        ASSERT_TRUE(object.value(QStringLiteral("time")).isDouble()) << message.payload;
+        EXPECT_GT(object.value(QStringLiteral("counter")).toDouble(), lastCounter);
+        lastCounter = object.value(QStringLiteral("counter")).toDouble();
+        for (std::size_t q = 0; q < kQuantityCount; ++q) {
+            const std::string_view key = quantityKey(q);
+            EXPECT_TRUE(object.value(QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())))
+                            .isDouble())
+                << key << " in " << message.payload;
+        }
+        for (int o = 0; o < 6; ++o) {
+            const QJsonValue output = object.value(outputKey(o));
+            EXPECT_TRUE(output.toInt(-1) == 0 || output.toInt(-1) == 1) << message.payload;
+        }
+    }
+    const std::vector<MqttTestClient::Message> metas = watcher.messages("voltrix/json/meta");
+    ASSERT_FALSE(metas.empty());
+    const QJsonObject meta = QJsonDocument::fromJson(QByteArray::fromStdString(metas.back().payload)).object();
+    // Every column: the 19 of a line, the outputs six of them.
+    EXPECT_EQ(meta.value(QStringLiteral("columns")).toArray().size(), 24);
+    EXPECT_NEAR(meta.value(QStringLiteral("report_rate_hz")).toDouble(), 1000, 200) << metas.back().payload;
+}
+
+}  // namespace
+}  // namespace voltrix
