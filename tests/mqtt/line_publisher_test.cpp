@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mqtt/line_publisher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "mqtt/line_subscriber.h"
+#include "support/mosquitto_broker.h"
+
+namespace voltrix {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::MosquittoBroker;
+
+template <typename Condition>
+bool waitUntil(Condition done, std::chrono::milliseconds timeout = 20s) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+MqttClient::Options clientOptions(const MosquittoBroker& broker, const char* clientId) {
+    MqttClient::Options options;
+    options.url.host = QStringLiteral("127.0.0.1");
+    options.url.port = broker.port();
+    options.url.user = MosquittoBroker::user();
+    options.url.prefix = QStringLiteral("voltrix/queue");
+    options.password = MosquittoBroker::password();
+    options.clientId = clientId;
+    return options;
+}
+
+// What a subscriber was handed, in order.
+struct Received {
+    std::mutex mutex;
+    std::string lines;
+    std::uint64_t missing = 0;
+    bool connected = false;
+
+    std::string text() {
+        std::lock_guard lock(mutex);
+        return lines;
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex);
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n'));
+    }
+};
+
+std::string numberedLine(int n) {
+    // About 10 kB: a few of them fill a small queue.
+    return std::to_string(n) + ';' + std::string(10000, 'x') + "\r\n";
+}
+
+// While the broker is away the batches wait up to the budget; beyond it
+// they are dropped whole, counted, and leave a gap that a subscriber is
+// told of. What was kept comes in order, once, when the broker is back.
+TEST(LinePublisher, KeepsBatchesUpToItsBudgetAndDropsTheRestWholeAndCounted) {
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start()) << broker.logText().toStdString();
+
+    Received received;
+    LineSubscriber::Callbacks callbacks;
+    callbacks.onLines = [&](std::string_view lines, std::uint64_t missing, bool) {
+        std::lock_guard lock(received.mutex);
+        received.lines.append(lines);
+        received.missing += missing;
+    };
+    callbacks.onState = [&](const MqttClient::State& state) {
+        std::lock_guard lock(received.mutex);
+        received.connected = state.connected;
+    };
+    MqttClient::Options subscriberOptions = clientOptions(broker, "queue-test-archive");
+    subscriberOptions.cleanSession = false;
+    LineSubscriber subscriber(subscriberOptions, callbacks);
+    ASSERT_FALSE(subscriber.start());
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(received.mutex);
+        return received.connected;
+    }));
+
+    LinePublisher publisher({clientOptions(broker, "queue-test-recorder"), 100000});
+    ASSERT_FALSE(publisher.start());
+    ASSERT_TRUE(waitUntil([&] { return publisher.status().connected; }));
+
+    std::string sent;
+    int next = 0;
+    const auto add = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next) {
+            const std::string line = numberedLine(next);
+            publisher.addLines(line);
+            // Each line a batch of its own: the gatherer is faster than this.
+            std::this_thread::sleep_for(LinePublisher::kGatherTime * 3);
+        }
+    };
+    add(3);
+    ASSERT_TRUE(waitUntil([&] { return received.count() == 3; }));
+
+    broker.stop();
+    ASSERT_TRUE(waitUntil([&] { return !publisher.status().connected; }));
+    // Nine lines of 10 kB fit in the 100 kB budget, the rest do not.
+    add(20);
+    const LinePublisher::Status away = publisher.status();
+    EXPECT_GE(away.batchesDropped, 10u);
+    EXPECT_EQ(away.linesDropped, away.batchesDropped);
+    EXPECT_LE(away.queuedBytes, 100000u);
+
+    ASSERT_TRUE(broker.start()) << broker.logText().toStdString();
+    // Once the broker took the queue there is room again.
+    ASSERT_TRUE(waitUntil([&] { return publisher.status().queuedBytes == 0; }));
+    add(2);
+    const std::uint64_t kept = 3 + 20 - away.linesDropped + 2;
+    ASSERT_TRUE(waitUntil([&] { return received.count() == kept; }))
+        << received.count() << " lines of " << kept;
+    EXPECT_EQ(publisher.status().batchesDropped, away.batchesDropped);
+
+    // In order, each once: the numbers rise; the gap is where the queue
+    // was full, and it is told.
+    const std::string text = received.text();
+    int last = -1;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        const int n = std::stoi(text.substr(at, text.find(';', at) - at));
+        EXPECT_GT(n, last);
+        last = n;
+    }
+    EXPECT_EQ(last, next - 1);
+    std::lock_guard lock(received.mutex);
+    EXPECT_EQ(received.missing, away.batchesDropped);
+    publisher.finish(2s);
+}
+
+}  // namespace
+}  // namespace voltrix
