@@ -24,13 +24,13 @@ struct HidDeviceInfo {
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
     QString productString;  // empty when the device has none
-    QString serialNumber;   // empty when the device has none
     // Longest input and output report in bytes, report ID byte included.
     std::uint16_t inputReportLength = 0;
     std::uint16_t outputReportLength = 0;
     // Whether the device can be opened for reading and writing; a device
     // without access is listed by its identity only and never opened.
     bool readWriteAccess = false;
+    QString serialNumber;  // empty when the device has none
 
     friend bool operator==(const HidDeviceInfo&, const HidDeviceInfo&) = default;
 };

@@ -78,12 +78,13 @@ private:
 };
 
 hid_device_info entry(const std::string& path, std::uint16_t vendorId, std::uint16_t productId,
-                      const wchar_t* product) {
+                      const wchar_t* product, const wchar_t* serial = nullptr) {
     hid_device_info info{};
     info.path = const_cast<char*>(path.c_str());
     info.vendor_id = vendorId;
     info.product_id = productId;
     info.product_string = const_cast<wchar_t*>(product);
+    info.serial_number = const_cast<wchar_t*>(serial);
     return info;
 }
 
@@ -123,7 +124,7 @@ TEST(HidapiBackendTest, ListsEachPathOnceWithIdentityAndReportLengths) {
 
     // hidapi lists the keyboard twice, once per top-level collection.
     std::vector<hid_device_info> entries = {
-        entry(module, 0x1234, 0x0001, L"VOLTRIX"),
+        entry(module, 0x1234, 0x0001, L"VOLTRIX", L"VX-0042"),
         entry(keyboard, 0x046D, 0xC52B, nullptr),
         entry(keyboard, 0x046D, 0xC52B, nullptr),
         entry(mouse, 0x1A2B, 0x0002, L"Mysz \u017C\u00F3\u0142ta \U0001F5B1"),
@@ -133,11 +134,11 @@ TEST(HidapiBackendTest, ListsEachPathOnceWithIdentityAndReportLengths) {
 
     HidapiBackend backend(HidapiBackendOptions{.sysfsRoot = system.sysfsRoot()});
     const std::vector<HidDeviceInfo> expected = {
-        {module, 0x1234, 0x0001, "VOLTRIX", 65, 65, true},
-        {keyboard, 0x046D, 0xC52B, "", 9, 2, true},
+        {module, 0x1234, 0x0001, "VOLTRIX", 65, 65, true, "VX-0042"},
+        {keyboard, 0x046D, 0xC52B, "", 9, 2, true, ""},
         {mouse, 0x1A2B, 0x0002, QString::fromUtf8("Mysz \u017C\u00F3\u0142ta \U0001F5B1"), 0, 0,
-         true},
-        {gone, 0x1A2B, 0x0003, "", 0, 0, false},
+         true, ""},
+        {gone, 0x1A2B, 0x0003, "", 0, 0, false, ""},
     };
     EXPECT_EQ(backend.describeDevices(entries.data()), expected);
     EXPECT_TRUE(backend.describeDevices(nullptr).empty());
