@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +185,7 @@ struct Told {
     quint64 lost = 0;
     int columns = 0;
     int writes = 0;
+    QString recorder;  // its status
 };
 
 void listen(RemoteFollow& follow, QObject& context, Told& told) {
@@ -196,6 +198,8 @@ void listen(RemoteFollow& follow, QObject& context, Told& told) {
                      [&told](quint64 missing) { told.lost += missing; });
     QObject::connect(&follow, &RemoteFollow::columnsChanged, &context, [&told] { ++told.columns; });
     QObject::connect(&follow, &RemoteFollow::linesWritten, &context, [&told] { ++told.writes; });
+    QObject::connect(&follow, &RemoteFollow::recorderStatus, &context,
+                     [&told](const QString& status) { told.recorder = status; });
 }
 
 class RemoteFollowTest : public ::testing::Test {
@@ -329,26 +333,43 @@ TEST_F(RemoteFollowTest, WhatARecorderPublishesIsTheFile) {
     follow.finish();
 }
 
-// The window: the followed file opens with the recorder's columns, not the
-// window's own that do not read it, grows as lines come, and the status bar
+struct WindowCase {
+    const char* name;
+    bool meta;        // the recorder names its columns
+    bool storedFits;  // the window's own columns read the lines
+    bool asked;       // the column dialog comes (and is answered with its choice)
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RemoteWindowTest : public RemoteFollowTest, public ::testing::WithParamInterface<WindowCase> {};
+
+// The window: the followed file opens with the recorder's columns when it
+// names them, else as any file does (with the window's own, asked for when
+// they do not read the lines); it grows as lines come, and the status bar
 // says when the broker is gone.
-TEST_F(RemoteFollowTest, TheWindowShowsTheRecordersLinesLive) {
+TEST_P(RemoteWindowTest, ShowsTheRecordersLinesLive) {
+    const WindowCase& c = GetParam();
+    const RecordedLayout recorded = RecordedLayout::fromSettings(dateTimeAdc1AndOutputs());
     RemoteFollow follow(clientOptions(broker_.port(), "remote-follow-test-viewer"),
                         dir_.filePath(QStringLiteral("lines.csv")));
     LogLineSettings stored = dateTimeAdc1AndOutputs();
-    stored.set(LogColumn::Adc2);
+    stored.set(LogColumn::Adc2, !c.storedFits);
     ViewerWindow window(RecordedLayout::fromSettings(stored));
     window.resize(1000, 700);
     window.show();
     window.setFollowing(true);
     auto* view = new RemoteView(follow, window, QStringLiteral("mqtt://127.0.0.1/voltrix/bench"));
-    // The column dialog would wait for an answer: it is refused and noted.
+    // The column dialog waits for an answer: its own choice, the closest
+    // selection that reads the lines.
     bool asked = false;
     QTimer dialogs;
     QObject::connect(&dialogs, &QTimer::timeout, [&] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             asked = true;
-            dialog->reject();
+            dialog->accept();
         }
     });
     dialogs.start(50);
@@ -356,15 +377,20 @@ TEST_F(RemoteFollowTest, TheWindowShowsTheRecordersLinesLive) {
     startFollowing(follow, told);
 
     LinePublisher publisher({clientOptions(broker_.port(), "remote-follow-test-recorder")});
-    publisher.setMeta(metaOf(dateTimeAdc1AndOutputs()));
+    if (c.meta) {
+        publisher.setMeta(metaOf(dateTimeAdc1AndOutputs()));
+    }
     ASSERT_EQ(publisher.start(), std::nullopt);
-    ASSERT_TRUE(waitFor([&] { return told.columns == 1; }, 20000));
+    // Its retained status, and columns, come once the subscriptions stand.
+    ASSERT_TRUE(waitFor([&] { return told.recorder == QStringLiteral("online"); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return told.columns == (c.meta ? 1 : 0); }, 20000));
     publisher.addLines(linesOf(0, 200));
-    ASSERT_TRUE(waitFor([&] { return view->opened(); }, 20000)) << window.statusBar()->currentMessage().toStdString();
+    ASSERT_TRUE(waitFor([&] { return view->opened(); }, 20000))
+        << window.statusBar()->currentMessage().toStdString();
     ASSERT_TRUE(waitFor([&] { return window.loader()->progress().lines == 200; }, 20000))
         << window.loader()->progress().lines;
-    EXPECT_FALSE(asked);
-    EXPECT_EQ(window.fileLayout(), RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(window.fileLayout(), recorded);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("mqtt://127.0.0.1/voltrix/bench - VOLTRIX - View"));
 
     publisher.addLines(linesOf(200, 100));
@@ -383,6 +409,13 @@ TEST_F(RemoteFollowTest, TheWindowShowsTheRecordersLinesLive) {
     }, 20000)) << window.statusBar()->currentMessage().toStdString();
     follow.finish();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, RemoteWindowTest,
+    ::testing::Values(WindowCase{"namedByTheRecorder", true, false, false},
+                      WindowCase{"theWindowsOwn", false, true, false},
+                      WindowCase{"askedFor", false, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace voltrix
