@@ -17,7 +17,8 @@ namespace {
 std::optional<QString> readPassword(const QString& path, QString& error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString());
+        error =
+            QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
     QByteArray text = file.readLine();
@@ -45,8 +46,9 @@ std::variant<MqttClient::Options, QString> viewerBrokerOptions(
     MqttClient::Options options;
     options.url = std::get<MqttUrl>(parsed);
     if (options.url.prefix.isEmpty()) {
-        return QStringLiteral("%1 names no topic prefix: the recorder's, as in "
-                              "mqtt://%2/voltrix/<recorder's host>")
+        return QStringLiteral(
+                   "%1 names no topic prefix: the recorder's, as in "
+                   "mqtt://%2/voltrix/<recorder's host>")
             .arg(arguments.url, options.url.host);
     }
     if (!arguments.caFile.isEmpty()) {
@@ -54,7 +56,8 @@ std::variant<MqttClient::Options, QString> viewerBrokerOptions(
             return QStringLiteral("--ca-file is for a broker over TLS: mqtts://...");
         }
         if (!QFileInfo(arguments.caFile).isReadable()) {
-            return QStringLiteral("cannot read the certificate authority file %1").arg(arguments.caFile);
+            return QStringLiteral("cannot read the certificate authority file %1")
+                .arg(arguments.caFile);
         }
         options.caFile = arguments.caFile;
     }

@@ -25,9 +25,10 @@ TEST(BrokerOptionsTest, AUrlIsToldFromAFileName) {
 // A viewer keeps no session on the broker and never takes another
 // client's place there.
 TEST(BrokerOptionsTest, AViewerHasACleanSessionAndAClientIdOfItsRun) {
-    const auto options = viewerBrokerOptions({QStringLiteral("mqtt://op@broker:1884/voltrix/bench"), {}, {}},
-                                             std::nullopt);
-    ASSERT_TRUE(std::holds_alternative<MqttClient::Options>(options)) << std::get<QString>(options).toStdString();
+    const auto options = viewerBrokerOptions(
+        {QStringLiteral("mqtt://op@broker:1884/voltrix/bench"), {}, {}}, std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<MqttClient::Options>(options))
+        << std::get<QString>(options).toStdString();
     const MqttClient::Options& client = std::get<MqttClient::Options>(options);
     EXPECT_TRUE(client.cleanSession);
     EXPECT_EQ(client.url.host, QStringLiteral("broker"));
@@ -54,9 +55,11 @@ TEST(BrokerOptionsTest, ThePasswordIsTheFilesFirstLineElseTheVariable) {
     ASSERT_TRUE(std::holds_alternative<MqttClient::Options>(fromFile));
     EXPECT_EQ(std::get<MqttClient::Options>(fromFile).password, QStringLiteral("s3cret pass"));
 
-    const auto fromVariable = viewerBrokerOptions({url, {}, {}}, QStringLiteral("from the variable"));
+    const auto fromVariable =
+        viewerBrokerOptions({url, {}, {}}, QStringLiteral("from the variable"));
     ASSERT_TRUE(std::holds_alternative<MqttClient::Options>(fromVariable));
-    EXPECT_EQ(std::get<MqttClient::Options>(fromVariable).password, QStringLiteral("from the variable"));
+    EXPECT_EQ(std::get<MqttClient::Options>(fromVariable).password,
+              QStringLiteral("from the variable"));
     EXPECT_EQ(std::get<MqttClient::Options>(fromVariable).url.port, kMqttTlsPort);
 }
 
@@ -78,24 +81,47 @@ TEST_P(RefusedBrokerTest, SaysWhy) {
     const Refused& c = GetParam();
     const auto options = viewerBrokerOptions({c.url, c.passwordFile, c.caFile}, std::nullopt);
     ASSERT_TRUE(std::holds_alternative<QString>(options));
-    EXPECT_TRUE(std::get<QString>(options).contains(c.why)) << std::get<QString>(options).toStdString();
+    EXPECT_TRUE(std::get<QString>(options).contains(c.why))
+        << std::get<QString>(options).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, RefusedBrokerTest,
-    ::testing::Values(
-        Refused{"otherScheme", QStringLiteral("http://broker/p"), {}, {}, QStringLiteral("no broker URL")},
-        Refused{"noPrefix", QStringLiteral("mqtt://broker"), {}, {}, QStringLiteral("names no topic prefix")},
-        Refused{"passwordInUrl", QStringLiteral("mqtt://op:pw@broker/p"), {}, {},
-                QStringLiteral("--password-file")},
-        Refused{"wildcard", QStringLiteral("mqtt://broker/voltrix/+"), {}, {}, QStringLiteral("+ or #")},
-        Refused{"caFileWithoutTls", QStringLiteral("mqtt://broker/p"), {}, QStringLiteral("/etc/hostname"),
-                QStringLiteral("mqtts://")},
-        Refused{"unreadableCaFile", QStringLiteral("mqtts://broker/p"), {},
-                QStringLiteral("/no/such/ca.pem"), QStringLiteral("/no/such/ca.pem")},
-        Refused{"unreadablePasswordFile", QStringLiteral("mqtt://op@broker/p"),
-                QStringLiteral("/no/such/password"), {}, QStringLiteral("/no/such/password")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, RefusedBrokerTest,
+                         ::testing::Values(Refused{"otherScheme",
+                                                   QStringLiteral("http://broker/p"),
+                                                   {},
+                                                   {},
+                                                   QStringLiteral("no broker URL")},
+                                           Refused{"noPrefix",
+                                                   QStringLiteral("mqtt://broker"),
+                                                   {},
+                                                   {},
+                                                   QStringLiteral("names no topic prefix")},
+                                           Refused{"passwordInUrl",
+                                                   QStringLiteral("mqtt://op:pw@broker/p"),
+                                                   {},
+                                                   {},
+                                                   QStringLiteral("--password-file")},
+                                           Refused{"wildcard",
+                                                   QStringLiteral("mqtt://broker/voltrix/+"),
+                                                   {},
+                                                   {},
+                                                   QStringLiteral("+ or #")},
+                                           Refused{"caFileWithoutTls",
+                                                   QStringLiteral("mqtt://broker/p"),
+                                                   {},
+                                                   QStringLiteral("/etc/hostname"),
+                                                   QStringLiteral("mqtts://")},
+                                           Refused{"unreadableCaFile",
+                                                   QStringLiteral("mqtts://broker/p"),
+                                                   {},
+                                                   QStringLiteral("/no/such/ca.pem"),
+                                                   QStringLiteral("/no/such/ca.pem")},
+                                           Refused{"unreadablePasswordFile",
+                                                   QStringLiteral("mqtt://op@broker/p"),
+                                                   QStringLiteral("/no/such/password"),
+                                                   {},
+                                                   QStringLiteral("/no/such/password")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace voltrix

@@ -52,14 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
     Selections, MetaColumnsTest,
     ::testing::Values(
         MetaCase{"everyColumn", everyColumn()},
-        MetaCase{"dateTimeAdc1Outputs",
-                 withColumns({LogColumn::Date, LogColumn::Time, LogColumn::Adc1, LogColumn::Output})},
-        MetaCase{"counterAndMath", withColumns({LogColumn::Counter, LogColumn::Math1, LogColumn::Math2})},
+        MetaCase{"dateTimeAdc1Outputs", withColumns({LogColumn::Date, LogColumn::Time,
+                                                     LogColumn::Adc1, LogColumn::Output})},
+        MetaCase{"counterAndMath",
+                 withColumns({LogColumn::Counter, LogColumn::Math1, LogColumn::Math2})},
         MetaCase{"encodersOnly", withColumns({LogColumn::Enc1Position, LogColumn::Enc2Position,
                                               LogColumn::Enc1Velocity, LogColumn::Enc2Velocity})},
-        MetaCase{"averagesAndModulo",
-                 withColumns({LogColumn::CounterModulo, LogColumn::Adc1Average,
-                              LogColumn::Adc4Average})}),
+        MetaCase{"averagesAndModulo", withColumns({LogColumn::CounterModulo, LogColumn::Adc1Average,
+                                                   LogColumn::Adc4Average})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadMeta {
@@ -81,8 +81,7 @@ TEST_P(BadMetaTest, GivesNoLayout) {
 INSTANTIATE_TEST_SUITE_P(
     Payloads, BadMetaTest,
     ::testing::Values(
-        BadMeta{"notJson", "columns: date"},
-        BadMeta{"noColumns", R"({"host":"bench"})"},
+        BadMeta{"notJson", "columns: date"}, BadMeta{"noColumns", R"({"host":"bench"})"},
         BadMeta{"emptyColumns", R"({"columns":[]})"},
         BadMeta{"unknownName", R"({"columns":[{"name":"date"},{"name":"pressure"}]})"},
         BadMeta{"nameTwice", R"({"columns":[{"name":"adc1"},{"name":"adc1"}]})"},
