@@ -27,17 +27,14 @@ RemoteView::RemoteView(RemoteFollow& follow, ViewerWindow& window, const QString
     connect(&follow, &RemoteFollow::brokerState, this, &RemoteView::brokerState);
     connect(&follow, &RemoteFollow::recorderStatus, this, &RemoteView::recorderStatus);
     connect(&follow, &RemoteFollow::moduleStatus, this, &RemoteView::moduleStatus);
-    connect(&follow, &RemoteFollow::columnsChanged, this, [this] {
-        // The recorder's new columns may read what the window's did not.
-        givenUp_ = false;
-    });
+    connect(&follow, &RemoteFollow::columnsChanged, this, &RemoteView::columnsChanged);
     connect(&follow, &RemoteFollow::linesLost, this, [this](quint64 missing) {
         tell(tr("Z brokera %1 nie doszły paczki linii: %2").arg(broker_).arg(missing), false);
     });
     connect(&follow, &RemoteFollow::writeFailed, this, [this](const QString& error) {
         tell(tr("Nie można zapisać linii z brokera %1: %2").arg(broker_, error), true);
     });
-    window_.setWindowTitle(QStringLiteral("%1 - VOLTRIX - View").arg(broker_));
+    showTitle();
     tell(tr("Łączenie z brokerem %1…").arg(broker_), true);
 }
 
@@ -46,17 +43,33 @@ void RemoteView::linesWritten() {
         return;
     }
     // The window takes its columns from the first measurement lines.
-    const RecordedFileProbe probe = probeRecordedFile(std::filesystem::path(follow_.filePath().toStdU16String()));
+    const RecordedFileProbe probe =
+        probeRecordedFile(std::filesystem::path(follow_.filePath().toStdU16String()));
     if (probe.lines.empty() && probe.error.empty()) {
         return;
     }
+    open(follow_.layout());
+}
+
+void RemoteView::columnsChanged() {
+    // The recorder's new columns may read what the window's did not.
+    givenUp_ = false;
+    const std::optional<RecordedLayout> layout = follow_.layout();
+    if (!opened_ || opening_ || !layout || *layout == window_.fileLayout()) {
+        return;
+    }
+    // The recorder started again with other columns: the lines to come are
+    // read by them (the ones before no longer read, and are counted as skipped).
+    open(layout);
+}
+
+void RemoteView::open(const std::optional<RecordedLayout>& layout) {
     opening_ = true;
-    opened_ = window_.openFiles({follow_.filePath()}, follow_.layout());
+    opened_ = window_.openFiles({follow_.filePath()}, layout);
     opening_ = false;
     givenUp_ = !opened_;
-    if (opened_) {
-        window_.setWindowTitle(QStringLiteral("%1 - VOLTRIX - View").arg(broker_));
-    }
+    // The broker names what is shown, not the temporary file.
+    showTitle();
 }
 
 void RemoteView::brokerState(bool connected, const QString& problem) {
@@ -81,6 +94,10 @@ void RemoteView::moduleStatus(const QString& module) {
     } else if (module == topicText(topics::kModuleDisconnected)) {
         tell(tr("Moduł rejestratora %1 jest odłączony").arg(broker_), true);
     }
+}
+
+void RemoteView::showTitle() {
+    window_.setWindowTitle(QStringLiteral("%1 - VOLTRIX - View").arg(broker_));
 }
 
 void RemoteView::tell(const QString& text, bool lasting) {

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
+
 #include <QObject>
 #include <QString>
+
+#include "engine/recorded/recorded_layout.h"
 
 namespace voltrix {
 
@@ -12,8 +16,9 @@ class ViewerWindow;
 // A recorder followed through a broker, in the viewer's window: its file is
 // opened, followed, once its first measurement lines are there (the columns
 // from the recorder's meta topic when it named them, else the window's
-// own, asked for when they do not read the lines), and the broker's and the
-// recorder's state are told in the status bar.
+// own, asked for when they do not read the lines) and opened again when the
+// recorder starts with other columns, and the broker's and the recorder's
+// state are told in the status bar.
 class RemoteView : public QObject {
     Q_OBJECT
 
@@ -25,6 +30,10 @@ public:
 
 private:
     void linesWritten();
+    void columnsChanged();
+    // Opens the file, followed, with `layout` or else the window's columns.
+    void open(const std::optional<RecordedLayout>& layout);
+    void showTitle();
     void brokerState(bool connected, const QString& problem);
     void recorderStatus(const QString& status);
     void moduleStatus(const QString& module);

@@ -88,7 +88,8 @@ public:
         if (!file.open(QIODevice::WriteOnly)) {
             return;
         }
-        file.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\n").arg(port_).toUtf8());
+        file.write(
+            QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\n").arg(port_).toUtf8());
         file.close();
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.start(QStringLiteral("/usr/sbin/mosquitto"), {QStringLiteral("-c"), config});
@@ -166,13 +167,14 @@ QByteArray metaOf(const LogLineSettings& line) {
 constexpr std::int64_t kStart = daysFromCivil(2026, 12, 11) * kMillisecondsPerDay + 9 * 3'600'000;
 
 // Lines `first` to `first + count - 1` as the recorder writes them, 1 ms apart.
-std::string linesOf(int first, int count) {
+std::string linesOf(int first, int count,
+                    const LogLineSettings& settings = dateTimeAdc1AndOutputs()) {
     std::string lines;
     for (int i = first; i < first + count; ++i) {
         Measurement m;
         m.adc[0].value = static_cast<float>(i % 100);
         m.outputs = static_cast<std::uint8_t>(i % 2);
-        lines += test::writtenLine(dateTimeAdc1AndOutputs(), test::clockFromMilliseconds(kStart + i),
+        lines += test::writtenLine(settings, test::clockFromMilliseconds(kStart + i),
                                    static_cast<std::uint32_t>(i), m);
     }
     return lines;
@@ -204,9 +206,7 @@ void listen(RemoteFollow& follow, QObject& context, Told& told) {
 
 class RemoteFollowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(broker_.ready()) << broker_.log().toStdString();
-    }
+    void SetUp() override { ASSERT_TRUE(broker_.ready()) << broker_.log().toStdString(); }
 
     // Starts `follow` and waits until its subscriptions stand: the retained
     // columns, published first, have come to it.
@@ -260,7 +260,8 @@ TEST_F(RemoteFollowTest, EachBatchIsWrittenOnceInOrder) {
     ASSERT_TRUE(sender.start());
     // Retained: it comes once the subscriptions stand, which were made in
     // one go with the lines'.
-    ASSERT_TRUE(sender.send(topicOf(topics::kMeta), metaOf(dateTimeAdc1AndOutputs()).toStdString(), true));
+    ASSERT_TRUE(
+        sender.send(topicOf(topics::kMeta), metaOf(dateTimeAdc1AndOutputs()).toStdString(), true));
     ASSERT_TRUE(waitFor([&] { return told.columns == 1; }, 20000));
     EXPECT_EQ(follow.layout(), RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
 
@@ -324,8 +325,8 @@ TEST_F(RemoteFollowTest, WhatARecorderPublishesIsTheFile) {
         }
     }
     publisher.finish(std::chrono::seconds(20));
-    EXPECT_TRUE(waitFor([&] { return contents(path).size() >= static_cast<qsizetype>(expected.size()); },
-                        20000));
+    EXPECT_TRUE(waitFor(
+        [&] { return contents(path).size() >= static_cast<qsizetype>(expected.size()); }, 20000));
     EXPECT_EQ(contents(path).toStdString(), expected);
     // In more than one batch, each told.
     EXPECT_TRUE(waitFor([&] { return told.writes > 1; })) << told.writes;
@@ -344,7 +345,8 @@ void PrintTo(const WindowCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class RemoteWindowTest : public RemoteFollowTest, public ::testing::WithParamInterface<WindowCase> {};
+class RemoteWindowTest : public RemoteFollowTest,
+                         public ::testing::WithParamInterface<WindowCase> {};
 
 // The window: the followed file opens with the recorder's columns when it
 // names them, else as any file does (with the window's own, asked for when
@@ -391,31 +393,73 @@ TEST_P(RemoteWindowTest, ShowsTheRecordersLinesLive) {
         << window.loader()->progress().lines;
     EXPECT_EQ(asked, c.asked);
     EXPECT_EQ(window.fileLayout(), recorded);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("mqtt://127.0.0.1/voltrix/bench - VOLTRIX - View"));
+    EXPECT_EQ(window.windowTitle(),
+              QStringLiteral("mqtt://127.0.0.1/voltrix/bench - VOLTRIX - View"));
 
     publisher.addLines(linesOf(200, 100));
     ASSERT_TRUE(waitFor([&] { return window.loader()->progress().lines == 300; }, 20000))
         << window.loader()->progress().lines;
-    ASSERT_TRUE(waitFor([&] {
-        return window.chart()->xAxis->range().upper == static_cast<double>(kStart + 299) / 1000;
-    }, 20000));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return window.chart()->xAxis->range().upper == static_cast<double>(kStart + 299) / 1000;
+        },
+        20000));
     EXPECT_EQ(window.countsText(), QStringLiteral("Linie: 300, pominięte: 0 (śledzony)"));
     publisher.finish(std::chrono::seconds(5));
 
     broker_.stop();
-    EXPECT_TRUE(waitFor([&] {
-        return window.statusBar()->currentMessage().startsWith(
-            QStringLiteral("Brak połączenia z brokerem mqtt://127.0.0.1/voltrix/bench: "));
-    }, 20000)) << window.statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return window.statusBar()->currentMessage().startsWith(
+                QStringLiteral("Brak połączenia z brokerem mqtt://127.0.0.1/voltrix/bench: "));
+        },
+        20000))
+        << window.statusBar()->currentMessage().toStdString();
     follow.finish();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Columns, RemoteWindowTest,
-    ::testing::Values(WindowCase{"namedByTheRecorder", true, false, false},
-                      WindowCase{"theWindowsOwn", false, true, false},
-                      WindowCase{"askedFor", false, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Columns, RemoteWindowTest,
+                         ::testing::Values(WindowCase{"namedByTheRecorder", true, false, false},
+                                           WindowCase{"theWindowsOwn", false, true, false},
+                                           WindowCase{"askedFor", false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The recorder started again with other columns: the lines it writes from
+// then on are read by them, not skipped as lines of the wrong width.
+TEST_F(RemoteFollowTest, ARecorderStartedWithOtherColumnsIsReadByThem) {
+    LogLineSettings wider = dateTimeAdc1AndOutputs();
+    wider.set(LogColumn::Adc2);
+    RemoteFollow follow(clientOptions(broker_.port(), "remote-follow-test-viewer"),
+                        dir_.filePath(QStringLiteral("lines.csv")));
+    ViewerWindow window(RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
+    window.show();
+    window.setFollowing(true);
+    auto* view = new RemoteView(follow, window, QStringLiteral("mqtt://127.0.0.1/voltrix/bench"));
+    Told told;
+    startFollowing(follow, told);
+    {
+        LinePublisher first({clientOptions(broker_.port(), "remote-follow-test-recorder")});
+        first.setMeta(metaOf(dateTimeAdc1AndOutputs()));
+        ASSERT_EQ(first.start(), std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return told.columns == 1; }, 20000));
+        first.addLines(linesOf(0, 100));
+        ASSERT_TRUE(waitFor([&] { return view->opened(); }, 20000));
+        ASSERT_TRUE(waitFor([&] { return window.loader()->progress().lines == 100; }, 20000));
+        first.finish(std::chrono::seconds(5));
+    }
+    LinePublisher second({clientOptions(broker_.port(), "remote-follow-test-recorder")});
+    second.setMeta(metaOf(wider));
+    ASSERT_EQ(second.start(), std::nullopt);
+    ASSERT_TRUE(
+        waitFor([&] { return window.fileLayout() == RecordedLayout::fromSettings(wider); }, 20000));
+    second.addLines(linesOf(100, 50, wider));
+    ASSERT_TRUE(waitFor([&] { return window.loader()->progress().lines == 50; }, 20000))
+        << window.loader()->progress().lines;
+    EXPECT_EQ(window.countsText(), QStringLiteral("Linie: 50, pominięte: 100 (śledzony)"));
+    EXPECT_TRUE(view->opened());
+    second.finish(std::chrono::seconds(5));
+    follow.finish();
+}
 
 }  // namespace
 }  // namespace voltrix
