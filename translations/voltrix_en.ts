@@ -983,6 +983,45 @@
     </message>
 </context>
 <context>
+    <name>voltrix::RemoteView</name>
+    <message>
+        <source>Z brokera %1 nie doszły paczki linii: %2</source>
+        <translation>Batches of lines lost on the way from the broker %1: %2</translation>
+    </message>
+    <message>
+        <source>Nie można zapisać linii z brokera %1: %2</source>
+        <translation>Cannot write the lines from the broker %1: %2</translation>
+    </message>
+    <message>
+        <source>Łączenie z brokerem %1…</source>
+        <translation>Connecting to the broker %1…</translation>
+    </message>
+    <message>
+        <source>Połączono z brokerem %1</source>
+        <translation>Connected to the broker %1</translation>
+    </message>
+    <message>
+        <source>Brak połączenia z brokerem %1: %2</source>
+        <translation>Not connected to the broker %1: %2</translation>
+    </message>
+    <message>
+        <source>Rejestrator %1 nadaje</source>
+        <translation>The recorder %1 is publishing</translation>
+    </message>
+    <message>
+        <source>Rejestrator %1 nie nadaje</source>
+        <translation>The recorder %1 is not publishing</translation>
+    </message>
+    <message>
+        <source>Moduł rejestratora %1 jest podłączony</source>
+        <translation>The module of the recorder %1 is connected</translation>
+    </message>
+    <message>
+        <source>Moduł rejestratora %1 jest odłączony</source>
+        <translation>The module of the recorder %1 is disconnected</translation>
+    </message>
+</context>
+<context>
     <name>voltrix::ViewerWindow</name>
     <message>
         <source>Stany wyjść</source>

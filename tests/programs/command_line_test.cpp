@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -88,6 +90,80 @@ INSTANTIATE_TEST_SUITE_P(Programs, CommandLineTest,
                                            Program{"voltrix_pc_demo", VOLTRIX_PC_DEMO_PATH},
                                            Program{"voltrix_view", VOLTRIX_VIEW_PATH}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+
+// Without a display: a refused broker URL ends before any window would open.
+Finished startWithoutDisplay(const char* path, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "VOLTRIX_MQTT_PASSWORD"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromUtf8(path), arguments);
+    Finished run;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << path << " did not end";
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+struct RefusedFollow {
+    const char* name;
+    QStringList arguments;
+    QString why;  // a part of the message
+};
+
+void PrintTo(const RefusedFollow& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ViewFollowCommandLineTest : public ::testing::TestWithParam<RefusedFollow> {};
+
+TEST_P(ViewFollowCommandLineTest, ABadBrokerIsRefusedWithUsageExit) {
+    const Finished run = startWithoutDisplay(VOLTRIX_VIEW_PATH, GetParam().arguments);
+    EXPECT_EQ(run.exitCode, 64) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("voltrix-view: "))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(GetParam().why)) << run.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ViewFollowCommandLineTest,
+    ::testing::Values(
+        RefusedFollow{"otherScheme", {QStringLiteral("--follow"), QStringLiteral("http://broker/p")},
+                      QStringLiteral("no broker URL: mqtt://[user@]host[:port]/prefix")},
+        RefusedFollow{"noPrefix", {QStringLiteral("--follow"), QStringLiteral("mqtt://broker")},
+                      QStringLiteral("names no topic prefix")},
+        RefusedFollow{"badPort", {QStringLiteral("--follow"), QStringLiteral("mqtt://broker:99999/p")},
+                      QStringLiteral("no broker URL")},
+        RefusedFollow{"passwordInUrl", {QStringLiteral("--follow"), QStringLiteral("mqtt://op:pw@broker/p")},
+                      QStringLiteral("--password-file or VOLTRIX_MQTT_PASSWORD")},
+        RefusedFollow{"urlAndFile",
+                      {QStringLiteral("--follow"), QStringLiteral("mqtt://broker/p"), QStringLiteral("a.csv")},
+                      QStringLiteral("followed alone")},
+        RefusedFollow{"missingPasswordFile",
+                      {QStringLiteral("--follow"), QStringLiteral("--password-file"),
+                       QStringLiteral("/no/such/password"), QStringLiteral("mqtt://op@broker/p")},
+                      QStringLiteral("/no/such/password")},
+        RefusedFollow{"brokerOptionsWithoutUrl",
+                      {QStringLiteral("--ca-file"), QStringLiteral("/no/such/ca.pem"), QStringLiteral("a.csv")},
+                      QStringLiteral("for a broker's URL")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ViewCommandLineTest, TheHelpNamesTheBrokersUrl) {
+    const Finished help = startWithoutDisplay(VOLTRIX_VIEW_PATH, {QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--follow mqtt://[user@]host[:port]/prefix")))
+        << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--password-file"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--ca-file"))) << help.out.toStdString();
+}
 
 }  // namespace
 }  // namespace voltrix

@@ -3,10 +3,15 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <optional>
+#include <variant>
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "engine/settings/ini_file.h"
 #include "engine/text/error_message.h"
@@ -19,6 +24,10 @@
 #include "ui/viewer/viewer_choices.h"
 #include "engine/recorded/recorded_index_cache.h"
 #include "load_timings.h"
+#include "programs/record/stop_requests.h"
+#include "programs/view/broker_options.h"
+#include "programs/view/remote_follow.h"
+#include "programs/view/remote_view.h"
 #include "ui/viewer/viewer_window.h"
 
 namespace {
@@ -29,10 +38,23 @@ void nameApplication() {
     QCoreApplication::setApplicationVersion(QString::fromLatin1(voltrix::kProgramVersion));
 }
 
+// A bad command line: sysexits' EX_USAGE, as voltrix-record's.
+constexpr int kUsageExit = 64;
+
 struct ViewOptions {
     QStringList files;
     bool follow = false;
+    // A recorder followed through a broker instead of files.
+    std::optional<voltrix::MqttClient::Options> broker;
+    QString problem;  // why the command line cannot be followed, or empty
 };
+
+std::optional<QString> environmentPassword() {
+    if (!qEnvironmentVariableIsSet(voltrix::kMqttPasswordVariable)) {
+        return std::nullopt;
+    }
+    return qEnvironmentVariable(voltrix::kMqttPasswordVariable);
+}
 
 // --help and --version answer here, without a display.
 ViewOptions parseCommandLine(const QStringList& arguments, const QString& settingsPath) {
@@ -45,23 +67,68 @@ ViewOptions parseCommandLine(const QStringList& arguments, const QString& settin
     parser.setApplicationDescription(
         QStringLiteral("Shows recorded VOLTRIX measurement files on a chart, days of them. The "
                        "columns of a file are those the window logs; when they do not read the "
-                       "file's lines, they are asked for.\n\nSettings file: %1 (only read)\n"
+                       "file's lines, they are asked for.\n\nWith --follow "
+                       "mqtt://[user@]host[:port]/prefix (mqtts:// over TLS) instead of a file, "
+                       "it shows live what a recorder publishes there (voltrix-record --publish); "
+                       "the password comes from --password-file or the variable %4, never the "
+                       "command line.\n\nSettings file: %1 (only read)\n"
                        "Viewer's own settings (the lanes' layout and heights): %2\n"
                        "Kept indexes of the files read: %3")
             .arg(settingsText, voltrix::viewerChoicesPath(),
-                 QString::fromStdString(voltrix::indexCacheFolder().string())));
+                 QString::fromStdString(voltrix::indexCacheFolder().string()),
+                 QString::fromLatin1(voltrix::kMqttPasswordVariable)));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(
         QStringLiteral("FILE"),
         QStringLiteral("The measurement file; several files, or a folder, are the files of one "
-                       "split recording, shown as one timeline in time order."),
-        QStringLiteral("[FILE...]"));
-    const QCommandLineOption follow(QStringList{QStringLiteral("f"), QStringLiteral("follow")},
-                                    QStringLiteral("Keep reading what is appended to the file."));
+                       "split recording, shown as one timeline in time order. Or a broker's "
+                       "URL, mqtt://[user@]host[:port]/prefix or mqtts://..., to follow the "
+                       "recorder publishing under that prefix."),
+        QStringLiteral("[FILE...|URL]"));
+    const QCommandLineOption follow(
+        QStringList{QStringLiteral("f"), QStringLiteral("follow")},
+        QStringLiteral("Keep reading what is appended to the file, or what the broker's URL brings."));
+    const QCommandLineOption passwordFile(
+        QStringLiteral("password-file"),
+        QStringLiteral("The broker's password: the first line of FILE."), QStringLiteral("FILE"));
+    const QCommandLineOption caFile(
+        QStringLiteral("ca-file"),
+        QStringLiteral("For mqtts://: the certificate authority that signed the broker's "
+                       "certificate (default: the system's)."),
+        QStringLiteral("FILE"));
     parser.addOption(follow);
+    parser.addOption(passwordFile);
+    parser.addOption(caFile);
     parser.process(arguments);
-    return {parser.positionalArguments(), parser.isSet(follow)};
+
+    ViewOptions options{parser.positionalArguments(), parser.isSet(follow), std::nullopt, {}};
+    qsizetype urls = 0;
+    for (const QString& argument : options.files) {
+        urls += voltrix::looksLikeUrl(argument) ? 1 : 0;
+    }
+    if (urls == 0) {
+        if (parser.isSet(passwordFile) || parser.isSet(caFile)) {
+            options.problem = QStringLiteral("--password-file and --ca-file are for a broker's URL");
+        }
+        return options;
+    }
+    if (options.files.size() > 1) {
+        options.problem = QStringLiteral("a broker's URL is followed alone, without files or "
+                                         "another URL");
+        return options;
+    }
+    const std::variant<voltrix::MqttClient::Options, QString> broker = voltrix::viewerBrokerOptions(
+        {options.files.front(), parser.value(passwordFile), parser.value(caFile)},
+        environmentPassword());
+    if (const QString* why = std::get_if<QString>(&broker)) {
+        options.problem = *why;
+        return options;
+    }
+    options.broker = std::get<voltrix::MqttClient::Options>(broker);
+    options.files.clear();
+    options.follow = true;  // a broker's lines can only be followed
+    return options;
 }
 
 }  // namespace
@@ -77,6 +144,10 @@ int main(int argc, char* argv[]) {
             settingsPath = voltrix::existingSettingsPath(directories.program, directories.user);
             options = parseCommandLine(QCoreApplication::arguments(), settingsPath);
         }
+        if (!options.problem.isEmpty()) {
+            std::fprintf(stderr, "voltrix-view: %s\n", qPrintable(options.problem));
+            return kUsageExit;
+        }
         QApplication app(argc, argv);
         nameApplication();
         // The settings are only read: the columns the window logs, and its language.
@@ -87,13 +158,41 @@ int main(int argc, char* argv[]) {
         const voltrix::RecordedLayout stored = voltrix::RecordedLayout::fromSettings(
             voltrix::storedLogLineSettings(loaded, voltrix::systemDecimalSeparator().toStdString()));
 
+        // The broker's lines go to a file of this run's, followed as any
+        // growing file; gone when the viewer ends, after the window and the
+        // subscriber that use it.
+        std::optional<QTemporaryDir> remoteFolder;
+        std::unique_ptr<voltrix::RemoteFollow> remote;
+        if (options.broker) {
+            remoteFolder.emplace(QDir::tempPath() + QStringLiteral("/voltrix-view-XXXXXX"));
+            if (!remoteFolder->isValid()) {
+                std::fprintf(stderr, "voltrix-view: cannot make a temporary folder: %s\n",
+                             qPrintable(remoteFolder->errorString()));
+                return 1;
+            }
+            remote = std::make_unique<voltrix::RemoteFollow>(
+                *options.broker, remoteFolder->filePath(QStringLiteral("lines.csv")));
+        }
+
         // Its own choices in a file of its own: config.ini is the window's.
         voltrix::ViewerWindow window(stored, voltrix::viewerChoicesPath());
         window.setUnits({loaded.adcUnit, loaded.encUnit, loaded.mathUnit});
+        if (remote) {
+            new voltrix::RemoteView(*remote, window, voltrix::brokerText(options.broker->url));
+            if (const std::optional<QString> why = remote->start()) {
+                std::fprintf(stderr, "voltrix-view: %s\n", qPrintable(*why));
+                return 1;
+            }
+            // Ctrl+C and SIGTERM end it as closing the window does, so that
+            // the temporary folder goes too.
+            voltrix::catchStopRequests([] { QCoreApplication::quit(); });
+        } else {
+            // A broker's file is new each run: its index is not worth keeping.
+            window.setIndexCacheFolder(QString::fromStdString(voltrix::indexCacheFolder().string()));
+        }
         window.show();
         voltrix::reportLoadTimingsIfAsked(window);
         window.setFollowing(options.follow);
-        window.setIndexCacheFolder(QString::fromStdString(voltrix::indexCacheFolder().string()));
         if (!options.files.isEmpty()) {
             QStringList paths;
             for (const QString& file : options.files) {
@@ -101,7 +200,12 @@ int main(int argc, char* argv[]) {
             }
             window.openFiles(paths);
         }
-        return QApplication::exec();
+        const int exitCode = QApplication::exec();
+        if (remote) {
+            remote->finish();
+            voltrix::stopRequestsDone();
+        }
+        return exitCode;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "voltrix-view: %s\n", error.what());
     } catch (...) {

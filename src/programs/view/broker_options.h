@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <variant>
+
+#include <QString>
+
+#include "mqtt/mqtt_client.h"
+
+// voltrix-view following a recorder through a broker: the URL given instead
+// of a file, and the connection it asks for.
+
+namespace voltrix {
+
+// Where the password comes from when the URL's user needs one: the first
+// line of --password-file, else this variable. Never the command line.
+inline constexpr char kMqttPasswordVariable[] = "VOLTRIX_MQTT_PASSWORD";
+
+// `argument` is meant as a broker URL (scheme://...), not a file name.
+bool looksLikeUrl(const QString& argument);
+
+struct BrokerArguments {
+    QString url;
+    QString passwordFile;  // empty: the variable, if set
+    QString caFile;        // empty: the system's certificate authorities
+};
+
+// The viewer's connection to the broker: clean session (a viewer shows what
+// comes while it runs, the broker keeps nothing for it), and a client ID of
+// its own per run. Why not, in English for standard error, when the
+// arguments do not make one.
+std::variant<MqttClient::Options, QString> viewerBrokerOptions(
+    const BrokerArguments& arguments, const std::optional<QString>& passwordVariable);
+
+// The URL as the operator reads it back: scheme, host, port and prefix.
+QString brokerText(const MqttUrl& url);
+
+}  // namespace voltrix

@@ -1,0 +1,465 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "programs/view/remote_follow.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "engine/mqtt/line_batch.h"
+#include "engine/mqtt/measurement_json.h"
+#include "engine/mqtt/topics.h"
+#include "engine/recorded/recorded_test_support.h"
+#include "mqtt/line_publisher.h"
+#include "mqtt/mqtt_client.h"
+#include "programs/view/remote_view.h"
+#include "ui/viewer/viewer_window.h"
+#include "wait_for.h"
+
+namespace voltrix {
+namespace {
+
+using testing::waitFor;
+
+sockaddr_in loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// A port on 127.0.0.1 no one listens on now; 0 when none is given.
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return port;
+}
+
+bool accepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in address = loopback(port);
+    const bool connected =
+        fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return connected;
+}
+
+// A mosquitto broker of the test's own, on 127.0.0.1 only, for as long as it
+// lives: anonymous clients, nothing kept on disk.
+class LocalBroker {
+public:
+    LocalBroker() {
+        port_ = freePort();
+        if (port_ == 0) {
+            return;
+        }
+        const QString config = dir_.filePath(QStringLiteral("mosquitto.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return;
+        }
+        file.write(
+            QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\n").arg(port_).toUtf8());
+        file.close();
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QStringLiteral("/usr/sbin/mosquitto"), {QStringLiteral("-c"), config});
+        if (!process_.waitForStarted(10000)) {
+            return;
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (process_.state() == QProcess::Running && std::chrono::steady_clock::now() < until) {
+            if (accepts(port_)) {
+                ready_ = true;
+                return;
+            }
+            process_.waitForFinished(50);
+        }
+    }
+    ~LocalBroker() { stop(); }
+
+    bool ready() const { return ready_; }
+    int port() const { return port_; }
+    QString log() { return QString::fromUtf8(process_.readAll()); }
+    void stop() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    int port_ = 0;
+    bool ready_ = false;
+};
+
+constexpr char kPrefix[] = "voltrix/bench";
+
+MqttClient::Options clientOptions(int port, const char* clientId) {
+    MqttClient::Options options;
+    options.url.host = QStringLiteral("127.0.0.1");
+    options.url.port = port;
+    options.url.prefix = QString::fromLatin1(kPrefix);
+    options.clientId = clientId;
+    options.cleanSession = true;
+    options.maxRetryDelay = std::chrono::seconds(1);
+    return options;
+}
+
+std::string topicOf(std::string_view name) {
+    return std::string(kPrefix) + '/' + std::string(name);
+}
+
+QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+LogLineSettings dateTimeAdc1AndOutputs() {
+    LogLineSettings settings;
+    settings.set(LogColumn::Date);
+    settings.set(LogColumn::Time);
+    settings.set(LogColumn::Counter);
+    settings.set(LogColumn::Adc1);
+    settings.set(LogColumn::Output);
+    settings.decimalSeparator = ",";
+    return settings;
+}
+
+QByteArray metaOf(const LogLineSettings& line) {
+    MetaFacts facts;
+    facts.line = line;
+    facts.host = QStringLiteral("bench");
+    return metaJson(facts);
+}
+
+constexpr std::int64_t kStart = daysFromCivil(2026, 12, 11) * kMillisecondsPerDay + 9 * 3'600'000;
+
+// Lines `first` to `first + count - 1` as the recorder writes them, 1 ms apart.
+std::string linesOf(int first, int count,
+                    const LogLineSettings& settings = dateTimeAdc1AndOutputs()) {
+    std::string lines;
+    for (int i = first; i < first + count; ++i) {
+        Measurement m;
+        m.adc[0].value = static_cast<float>(i % 100);
+        m.outputs = static_cast<std::uint8_t>(i % 2);
+        lines += test::writtenLine(settings, test::clockFromMilliseconds(kStart + i),
+                                   static_cast<std::uint32_t>(i), m);
+    }
+    return lines;
+}
+
+// What a RemoteFollow told, on the test's thread.
+struct Told {
+    bool connected = false;
+    QString problem;
+    quint64 lost = 0;
+    int columns = 0;
+    int writes = 0;
+    QString recorder;  // its status
+};
+
+void listen(RemoteFollow& follow, QObject& context, Told& told) {
+    QObject::connect(&follow, &RemoteFollow::brokerState, &context,
+                     [&told](bool connected, const QString& problem) {
+                         told.connected = connected;
+                         told.problem = problem;
+                     });
+    QObject::connect(&follow, &RemoteFollow::linesLost, &context,
+                     [&told](quint64 missing) { told.lost += missing; });
+    QObject::connect(&follow, &RemoteFollow::columnsChanged, &context, [&told] { ++told.columns; });
+    QObject::connect(&follow, &RemoteFollow::linesWritten, &context, [&told] { ++told.writes; });
+    QObject::connect(&follow, &RemoteFollow::recorderStatus, &context,
+                     [&told](const QString& status) { told.recorder = status; });
+}
+
+class RemoteFollowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(broker_.ready()) << broker_.log().toStdString(); }
+
+    // Starts `follow` and waits until its subscriptions stand: the retained
+    // columns, published first, have come to it.
+    void startFollowing(RemoteFollow& follow, Told& told) {
+        listen(follow, context_, told);
+        ASSERT_EQ(follow.start(), std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return told.connected; }, 20000)) << told.problem.toStdString();
+    }
+
+    LocalBroker broker_;
+    QTemporaryDir dir_;
+    QObject context_;
+};
+
+// A publisher of raw batches, each waited for until the broker took it.
+class BatchSender {
+public:
+    explicit BatchSender(int port)
+        : client_(clientOptions(port, "remote-follow-test-sender"),
+                  MqttClient::Callbacks{{}, {}, [this](int) { ++acknowledged_; }, {}}) {}
+
+    bool start() {
+        if (client_.start()) {
+            return false;
+        }
+        return waitFor([&] { return client_.connected(); }, 20000);
+    }
+    bool send(std::string_view topic, std::string_view payload, bool retain = false) {
+        const int before = acknowledged_.load();
+        if (!client_.publish(topic, payload, 1, retain)) {
+            return false;
+        }
+        return waitFor([&] { return acknowledged_.load() > before; }, 20000);
+    }
+    void finish() { client_.finish(); }
+
+private:
+    std::atomic<int> acknowledged_{0};
+    MqttClient client_;
+};
+
+// The broker may bring a batch twice (QoS 1), and one may be lost on the
+// way: the file holds every batch that came once, in order, and the loss
+// is told; a recorder that starts again is followed on.
+TEST_F(RemoteFollowTest, EachBatchIsWrittenOnceInOrder) {
+    const QString path = dir_.filePath(QStringLiteral("lines.csv"));
+    RemoteFollow follow(clientOptions(broker_.port(), "remote-follow-test-viewer"), path);
+    Told told;
+    startFollowing(follow, told);
+    BatchSender sender(broker_.port());
+    ASSERT_TRUE(sender.start());
+    // Retained: it comes once the subscriptions stand, which were made in
+    // one go with the lines'.
+    ASSERT_TRUE(
+        sender.send(topicOf(topics::kMeta), metaOf(dateTimeAdc1AndOutputs()).toStdString(), true));
+    ASSERT_TRUE(waitFor([&] { return told.columns == 1; }, 20000));
+    EXPECT_EQ(follow.layout(), RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
+
+    struct Sent {
+        std::uint64_t run;
+        std::uint64_t sequence;
+        std::string lines;
+        bool written;  // new: its lines belong in the file
+    };
+    const std::uint64_t first = 0x0123456789abcdefULL;
+    const std::uint64_t second = 0xfedcba9876543210ULL;
+    const std::vector<Sent> sent = {
+        {first, 1, linesOf(0, 3), true},
+        {first, 2, linesOf(3, 1), true},
+        {first, 2, linesOf(3, 1), false},  // a repeat
+        {first, 1, linesOf(0, 3), false},  // an older repeat
+        {first, 3, linesOf(4, 5), true},
+        {first, 5, linesOf(12, 2), true},  // 4 was lost
+        {first, 5, linesOf(12, 2), false},
+        {second, 1, linesOf(100, 4), true},  // the recorder started again
+        {second, 2, linesOf(104, 2), true},
+        {second, 2, linesOf(104, 2), false},
+        {second, 3, linesOf(106, 1), true},
+    };
+    std::string expected;
+    for (const Sent& batch : sent) {
+        ASSERT_TRUE(sender.send(topicOf(topics::kLines),
+                                lineBatchHeader(batch.run, batch.sequence) + batch.lines));
+        if (batch.written) {
+            expected += batch.lines;
+        }
+    }
+    // The last batch is a new one: once it is in, every batch before it was
+    // handled.
+    EXPECT_TRUE(waitFor([&] { return told.writes == 7; }, 20000)) << told.writes;
+    EXPECT_EQ(contents(path).toStdString(), expected);
+    EXPECT_EQ(told.lost, 1u);
+    sender.finish();
+    follow.finish();
+}
+
+// The recorder's own publisher at the other end: what it was given is the
+// file, byte for byte, however it cut it into batches.
+TEST_F(RemoteFollowTest, WhatARecorderPublishesIsTheFile) {
+    const QString path = dir_.filePath(QStringLiteral("lines.csv"));
+    RemoteFollow follow(clientOptions(broker_.port(), "remote-follow-test-viewer"), path);
+    Told told;
+    startFollowing(follow, told);
+    LinePublisher publisher({clientOptions(broker_.port(), "remote-follow-test-recorder")});
+    publisher.setMeta(metaOf(dateTimeAdc1AndOutputs()));
+    ASSERT_EQ(publisher.start(), std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return told.columns == 1; }, 20000));
+
+    std::string expected;
+    for (int i = 0; i < 3000; i += 50) {
+        const std::string lines = linesOf(i, 50);
+        publisher.addLines(lines);
+        expected += lines;
+        if (i % 500 == 0) {
+            std::this_thread::sleep_for(LinePublisher::kGatherTime * 2);  // more than one batch
+        }
+    }
+    publisher.finish(std::chrono::seconds(20));
+    EXPECT_TRUE(waitFor(
+        [&] { return contents(path).size() >= static_cast<qsizetype>(expected.size()); }, 20000));
+    EXPECT_EQ(contents(path).toStdString(), expected);
+    // In more than one batch, each told.
+    EXPECT_TRUE(waitFor([&] { return told.writes > 1; })) << told.writes;
+    EXPECT_EQ(told.lost, 0u);
+    follow.finish();
+}
+
+struct WindowCase {
+    const char* name;
+    bool meta;        // the recorder names its columns
+    bool storedFits;  // the window's own columns read the lines
+    bool asked;       // the column dialog comes (and is answered with its choice)
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RemoteWindowTest : public RemoteFollowTest,
+                         public ::testing::WithParamInterface<WindowCase> {};
+
+// The window: the followed file opens with the recorder's columns when it
+// names them, else as any file does (with the window's own, asked for when
+// they do not read the lines); it grows as lines come, and the status bar
+// says when the broker is gone.
+TEST_P(RemoteWindowTest, ShowsTheRecordersLinesLive) {
+    const WindowCase& c = GetParam();
+    const RecordedLayout recorded = RecordedLayout::fromSettings(dateTimeAdc1AndOutputs());
+    RemoteFollow follow(clientOptions(broker_.port(), "remote-follow-test-viewer"),
+                        dir_.filePath(QStringLiteral("lines.csv")));
+    LogLineSettings stored = dateTimeAdc1AndOutputs();
+    stored.set(LogColumn::Adc2, !c.storedFits);
+    ViewerWindow window(RecordedLayout::fromSettings(stored));
+    window.resize(1000, 700);
+    window.show();
+    window.setFollowing(true);
+    auto* view = new RemoteView(follow, window, QStringLiteral("mqtt://127.0.0.1/voltrix/bench"));
+    // The column dialog waits for an answer: its own choice, the closest
+    // selection that reads the lines.
+    bool asked = false;
+    QTimer dialogs;
+    QObject::connect(&dialogs, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            asked = true;
+            dialog->accept();
+        }
+    });
+    dialogs.start(50);
+    Told told;
+    startFollowing(follow, told);
+
+    LinePublisher publisher({clientOptions(broker_.port(), "remote-follow-test-recorder")});
+    if (c.meta) {
+        publisher.setMeta(metaOf(dateTimeAdc1AndOutputs()));
+    }
+    ASSERT_EQ(publisher.start(), std::nullopt);
+    // Its retained status, and columns, come once the subscriptions stand.
+    ASSERT_TRUE(waitFor([&] { return told.recorder == QStringLiteral("online"); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return told.columns == (c.meta ? 1 : 0); }, 20000));
+    publisher.addLines(linesOf(0, 200));
+    ASSERT_TRUE(waitFor([&] { return view->opened(); }, 20000))
+        << window.statusBar()->currentMessage().toStdString();
+    ASSERT_TRUE(waitFor([&] { return window.loader()->progress().lines == 200; }, 20000))
+        << window.loader()->progress().lines;
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(window.fileLayout(), recorded);
+    EXPECT_EQ(window.windowTitle(),
+              QStringLiteral("mqtt://127.0.0.1/voltrix/bench - VOLTRIX - View"));
+
+    publisher.addLines(linesOf(200, 100));
+    ASSERT_TRUE(waitFor([&] { return window.loader()->progress().lines == 300; }, 20000))
+        << window.loader()->progress().lines;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return window.chart()->xAxis->range().upper == static_cast<double>(kStart + 299) / 1000;
+        },
+        20000));
+    EXPECT_EQ(window.countsText(), QStringLiteral("Linie: 300, pominięte: 0 (śledzony)"));
+    publisher.finish(std::chrono::seconds(5));
+
+    broker_.stop();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return window.statusBar()->currentMessage().startsWith(
+                QStringLiteral("Brak połączenia z brokerem mqtt://127.0.0.1/voltrix/bench: "));
+        },
+        20000))
+        << window.statusBar()->currentMessage().toStdString();
+    follow.finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, RemoteWindowTest,
+                         ::testing::Values(WindowCase{"namedByTheRecorder", true, false, false},
+                                           WindowCase{"theWindowsOwn", false, true, false},
+                                           WindowCase{"askedFor", false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The recorder started again with other columns: the lines it writes from
+// then on are read by them, not skipped as lines of the wrong width.
+TEST_F(RemoteFollowTest, ARecorderStartedWithOtherColumnsIsReadByThem) {
+    LogLineSettings wider = dateTimeAdc1AndOutputs();
+    wider.set(LogColumn::Adc2);
+    RemoteFollow follow(clientOptions(broker_.port(), "remote-follow-test-viewer"),
+                        dir_.filePath(QStringLiteral("lines.csv")));
+    ViewerWindow window(RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
+    window.show();
+    window.setFollowing(true);
+    auto* view = new RemoteView(follow, window, QStringLiteral("mqtt://127.0.0.1/voltrix/bench"));
+    Told told;
+    startFollowing(follow, told);
+    {
+        LinePublisher first({clientOptions(broker_.port(), "remote-follow-test-recorder")});
+        first.setMeta(metaOf(dateTimeAdc1AndOutputs()));
+        ASSERT_EQ(first.start(), std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return told.columns == 1; }, 20000));
+        first.addLines(linesOf(0, 100));
+        ASSERT_TRUE(waitFor([&] { return view->opened(); }, 20000));
+        ASSERT_TRUE(waitFor([&] { return window.loader()->progress().lines == 100; }, 20000));
+        first.finish(std::chrono::seconds(5));
+    }
+    LinePublisher second({clientOptions(broker_.port(), "remote-follow-test-recorder")});
+    second.setMeta(metaOf(wider));
+    ASSERT_EQ(second.start(), std::nullopt);
+    ASSERT_TRUE(
+        waitFor([&] { return window.fileLayout() == RecordedLayout::fromSettings(wider); }, 20000));
+    second.addLines(linesOf(100, 50, wider));
+    ASSERT_TRUE(waitFor([&] { return window.loader()->progress().lines == 50; }, 20000))
+        << window.loader()->progress().lines;
+    EXPECT_EQ(window.countsText(), QStringLiteral("Linie: 50, pominięte: 100 (śledzony)"));
+    EXPECT_TRUE(view->opened());
+    second.finish(std::chrono::seconds(5));
+    follow.finish();
+}
+
+}  // namespace
+}  // namespace voltrix
