@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 
+#include "engine/mqtt/broker_password.h"
 #include "engine/settings/settings_location.h"
 #include "engine/text/error_message.h"
 #include "engine/text/language.h"
@@ -78,9 +79,7 @@ int main(int argc, char* argv[]) {
         environment.userDirectory = directories.user;
         environment.terminal = terminal;
         environment.standardOutputClosed = streams.outputClosed;
-        if (qEnvironmentVariableIsSet("VOLTRIX_MQTT_PASSWORD")) {
-            environment.mqttPassword = qEnvironmentVariable("VOLTRIX_MQTT_PASSWORD");
-        }
+        environment.mqttPassword = voltrix::passwordFromEnvironment();
         Teller teller(terminal);
         environment.tell = [&teller](const QString& line, bool transient) {
             teller(line, transient);

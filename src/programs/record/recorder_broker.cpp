@@ -5,9 +5,9 @@
 #include <chrono>
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include "device/hid_backend.h"
+#include "engine/mqtt/broker_password.h"
 #include "engine/logging/log_writer.h"
 #include "engine/text/format_value.h"
 #include "mqtt/publishing_log_sink.h"
@@ -46,22 +46,12 @@ std::variant<MqttClient::Options, RecordExit> Recorder::brokerOptions(const Mqtt
     MqttClient::Options options;
     options.url = url;
     options.caFile = options_.caFile;
-    if (!options_.passwordFile.isEmpty()) {
-        QFile file(options_.passwordFile);
-        if (!file.open(QIODevice::ReadOnly)) {
-            environment_.tell(QStringLiteral("cannot read the password file %1: %2")
-                                  .arg(options_.passwordFile, file.errorString()),
-                              false);
-            return RecordExit::Usage;
-        }
-        QByteArray line = file.readLine(4096);
-        while (line.endsWith('\n') || line.endsWith('\r')) {
-            line.chop(1);
-        }
-        options.password = QString::fromUtf8(line);
-    } else {
-        options.password = environment_.mqttPassword;
+    BrokerPassword password = brokerPassword(options_.passwordFile, environment_.mqttPassword);
+    if (!password.error.isEmpty()) {
+        environment_.tell(password.error, false);
+        return RecordExit::Usage;
     }
+    options.password = std::move(password.password);
     return options;
 }
 

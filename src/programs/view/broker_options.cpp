@@ -7,29 +7,10 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include "engine/mqtt/broker_password.h"
 #include "engine/mqtt/mqtt_url.h"
 
 namespace voltrix {
-namespace {
-
-// The first line of the file, without its line end; nothing when it cannot
-// be read, with `error` saying why.
-std::optional<QString> readPassword(const QString& path, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error =
-            QStringLiteral("cannot read the password file %1: %2").arg(path, file.errorString());
-        return std::nullopt;
-    }
-    QByteArray text = file.readLine();
-    while (text.endsWith('\n') || text.endsWith('\r')) {
-        text.chop(1);
-    }
-    return QString::fromUtf8(text);
-}
-
-}  // namespace
-
 bool looksLikeUrl(const QString& argument) {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     return scheme.match(argument).hasMatch();
@@ -61,15 +42,11 @@ std::variant<MqttClient::Options, QString> viewerBrokerOptions(
         }
         options.caFile = arguments.caFile;
     }
-    if (!arguments.passwordFile.isEmpty()) {
-        QString error;
-        options.password = readPassword(arguments.passwordFile, error);
-        if (!options.password) {
-            return error;
-        }
-    } else if (passwordVariable) {
-        options.password = *passwordVariable;
+    BrokerPassword password = brokerPassword(arguments.passwordFile, passwordVariable);
+    if (!password.error.isEmpty()) {
+        return password.error;
     }
+    options.password = std::move(password.password);
     options.cleanSession = true;
     options.clientId = QStringLiteral("voltrix-view-%1-%2")
                            .arg(QSysInfo::machineHostName())

@@ -13,10 +13,6 @@
 
 namespace voltrix {
 
-// Where the password comes from when the URL's user needs one: the first
-// line of --password-file, else this variable. Never the command line.
-inline constexpr char kMqttPasswordVariable[] = "VOLTRIX_MQTT_PASSWORD";
-
 // `argument` is meant as a broker URL (scheme://...), not a file name.
 bool looksLikeUrl(const QString& argument);
 

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "engine/mqtt/broker_password.h"
 #include "engine/settings/ini_file.h"
 #include "engine/text/error_message.h"
 #include "engine/settings/program_settings.h"
@@ -48,13 +49,6 @@ struct ViewOptions {
     std::optional<voltrix::MqttClient::Options> broker;
     QString problem;  // why the command line cannot be followed, or empty
 };
-
-std::optional<QString> environmentPassword() {
-    if (!qEnvironmentVariableIsSet(voltrix::kMqttPasswordVariable)) {
-        return std::nullopt;
-    }
-    return qEnvironmentVariable(voltrix::kMqttPasswordVariable);
-}
 
 // --help and --version answer here, without a display.
 ViewOptions parseCommandLine(const QStringList& arguments, const QString& settingsPath) {
@@ -120,7 +114,7 @@ ViewOptions parseCommandLine(const QStringList& arguments, const QString& settin
     }
     const std::variant<voltrix::MqttClient::Options, QString> broker = voltrix::viewerBrokerOptions(
         {options.files.front(), parser.value(passwordFile), parser.value(caFile)},
-        environmentPassword());
+        voltrix::passwordFromEnvironment());
     if (const QString* why = std::get_if<QString>(&broker)) {
         options.problem = *why;
         return options;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "programs/view/remote_follow.h"
 
-#include "programs/view/meta_columns.h"
+#include "engine/mqtt/meta_layout.h"
 
 namespace voltrix {
 namespace {

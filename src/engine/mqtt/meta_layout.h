@@ -7,6 +7,9 @@
 
 #include "engine/recorded/recorded_layout.h"
 
+// The columns of a recorder's lines read back from its `meta` topic, the
+// other way of metaJson.
+
 namespace voltrix {
 
 // The columns a recorder's `meta` topic names (measurement_json.h), as the

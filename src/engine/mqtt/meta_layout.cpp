@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "programs/view/meta_columns.h"
+#include "engine/mqtt/meta_layout.h"
 
 #include <algorithm>
 
