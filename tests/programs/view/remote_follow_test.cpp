@@ -3,12 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ostream>
@@ -19,7 +13,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
-#include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -31,105 +24,27 @@
 #include "mqtt/line_publisher.h"
 #include "mqtt/mqtt_client.h"
 #include "programs/view/remote_view.h"
+#include "support/mosquitto_broker.h"
+#include "support/mqtt_test_client.h"
 #include "ui/viewer/viewer_window.h"
 #include "wait_for.h"
 
 namespace voltrix {
 namespace {
 
+using testing::MosquittoBroker;
+using testing::MqttTestClient;
 using testing::waitFor;
-
-sockaddr_in loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-// A port on 127.0.0.1 no one listens on now; 0 when none is given.
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-        port = ntohs(address.sin_port);
-    }
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return port;
-}
-
-bool accepts(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in address = loopback(port);
-    const bool connected =
-        fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    return connected;
-}
-
-// A mosquitto broker of the test's own, on 127.0.0.1 only, for as long as it
-// lives: anonymous clients, nothing kept on disk.
-class LocalBroker {
-public:
-    LocalBroker() {
-        port_ = freePort();
-        if (port_ == 0) {
-            return;
-        }
-        const QString config = dir_.filePath(QStringLiteral("mosquitto.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly)) {
-            return;
-        }
-        file.write(
-            QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\n").arg(port_).toUtf8());
-        file.close();
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QStringLiteral("/usr/sbin/mosquitto"), {QStringLiteral("-c"), config});
-        if (!process_.waitForStarted(10000)) {
-            return;
-        }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (process_.state() == QProcess::Running && std::chrono::steady_clock::now() < until) {
-            if (accepts(port_)) {
-                ready_ = true;
-                return;
-            }
-            process_.waitForFinished(50);
-        }
-    }
-    ~LocalBroker() { stop(); }
-
-    bool ready() const { return ready_; }
-    int port() const { return port_; }
-    QString log() { return QString::fromUtf8(process_.readAll()); }
-    void stop() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(10000);
-        }
-    }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-    int port_ = 0;
-    bool ready_ = false;
-};
 
 constexpr char kPrefix[] = "voltrix/bench";
 
-MqttClient::Options clientOptions(int port, const char* clientId) {
+// A client of the test's broker, logged in as its user.
+MqttClient::Options clientOptions(const MosquittoBroker& broker, const char* clientId) {
     MqttClient::Options options;
+    options.url.user = MosquittoBroker::user();
     options.url.host = QStringLiteral("127.0.0.1");
-    options.url.port = port;
+    options.url.port = broker.port();
+    options.password = MosquittoBroker::password();
     options.url.prefix = QString::fromLatin1(kPrefix);
     options.clientId = clientId;
     options.cleanSession = true;
@@ -206,7 +121,7 @@ void listen(RemoteFollow& follow, QObject& context, Told& told) {
 
 class RemoteFollowTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(broker_.ready()) << broker_.log().toStdString(); }
+    void SetUp() override { ASSERT_TRUE(broker_.start()) << broker_.logText().toStdString(); }
 
     // Starts `follow` and waits until its subscriptions stand: the retained
     // columns, published first, have come to it.
@@ -216,36 +131,9 @@ protected:
         ASSERT_TRUE(waitFor([&] { return told.connected; }, 20000)) << told.problem.toStdString();
     }
 
-    LocalBroker broker_;
+    MosquittoBroker broker_;
     QTemporaryDir dir_;
     QObject context_;
-};
-
-// A publisher of raw batches, each waited for until the broker took it.
-class BatchSender {
-public:
-    explicit BatchSender(int port)
-        : client_(clientOptions(port, "remote-follow-test-sender"),
-                  MqttClient::Callbacks{{}, {}, [this](int) { ++acknowledged_; }, {}}) {}
-
-    bool start() {
-        if (client_.start()) {
-            return false;
-        }
-        return waitFor([&] { return client_.connected(); }, 20000);
-    }
-    bool send(std::string_view topic, std::string_view payload, bool retain = false) {
-        const int before = acknowledged_.load();
-        if (!client_.publish(topic, payload, 1, retain)) {
-            return false;
-        }
-        return waitFor([&] { return acknowledged_.load() > before; }, 20000);
-    }
-    void finish() { client_.finish(); }
-
-private:
-    std::atomic<int> acknowledged_{0};
-    MqttClient client_;
 };
 
 // The broker may bring a batch twice (QoS 1), and one may be lost on the
@@ -253,15 +141,19 @@ private:
 // is told; a recorder that starts again is followed on.
 TEST_F(RemoteFollowTest, EachBatchIsWrittenOnceInOrder) {
     const QString path = dir_.filePath(QStringLiteral("lines.csv"));
-    RemoteFollow follow(clientOptions(broker_.port(), "remote-follow-test-viewer"), path);
+    RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"), path);
     Told told;
     startFollowing(follow, told);
-    BatchSender sender(broker_.port());
-    ASSERT_TRUE(sender.start());
+    // Raw batches, each sent once the broker took the one before.
+    MqttTestClient sender("remote-follow-test-sender");
+    ASSERT_TRUE(sender.connect(broker_.port(), MosquittoBroker::user().toStdString(),
+                               MosquittoBroker::password().toStdString()))
+        << sender.lastError();
     // Retained: it comes once the subscriptions stand, which were made in
     // one go with the lines'.
-    ASSERT_TRUE(
-        sender.send(topicOf(topics::kMeta), metaOf(dateTimeAdc1AndOutputs()).toStdString(), true));
+    ASSERT_TRUE(sender.publish(topicOf(topics::kMeta),
+                               metaOf(dateTimeAdc1AndOutputs()).toStdString(), 1, true))
+        << sender.lastError();
     ASSERT_TRUE(waitFor([&] { return told.columns == 1; }, 20000));
     EXPECT_EQ(follow.layout(), RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
 
@@ -288,8 +180,9 @@ TEST_F(RemoteFollowTest, EachBatchIsWrittenOnceInOrder) {
     };
     std::string expected;
     for (const Sent& batch : sent) {
-        ASSERT_TRUE(sender.send(topicOf(topics::kLines),
-                                lineBatchHeader(batch.run, batch.sequence) + batch.lines));
+        ASSERT_TRUE(sender.publish(topicOf(topics::kLines),
+                                   lineBatchHeader(batch.run, batch.sequence) + batch.lines, 1))
+            << sender.lastError();
         if (batch.written) {
             expected += batch.lines;
         }
@@ -299,7 +192,6 @@ TEST_F(RemoteFollowTest, EachBatchIsWrittenOnceInOrder) {
     EXPECT_TRUE(waitFor([&] { return told.writes == 7; }, 20000)) << told.writes;
     EXPECT_EQ(contents(path).toStdString(), expected);
     EXPECT_EQ(told.lost, 1u);
-    sender.finish();
     follow.finish();
 }
 
@@ -307,10 +199,10 @@ TEST_F(RemoteFollowTest, EachBatchIsWrittenOnceInOrder) {
 // file, byte for byte, however it cut it into batches.
 TEST_F(RemoteFollowTest, WhatARecorderPublishesIsTheFile) {
     const QString path = dir_.filePath(QStringLiteral("lines.csv"));
-    RemoteFollow follow(clientOptions(broker_.port(), "remote-follow-test-viewer"), path);
+    RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"), path);
     Told told;
     startFollowing(follow, told);
-    LinePublisher publisher({clientOptions(broker_.port(), "remote-follow-test-recorder")});
+    LinePublisher publisher({clientOptions(broker_, "remote-follow-test-recorder")});
     publisher.setMeta(metaOf(dateTimeAdc1AndOutputs()));
     ASSERT_EQ(publisher.start(), std::nullopt);
     ASSERT_TRUE(waitFor([&] { return told.columns == 1; }, 20000));
@@ -355,7 +247,7 @@ class RemoteWindowTest : public RemoteFollowTest,
 TEST_P(RemoteWindowTest, ShowsTheRecordersLinesLive) {
     const WindowCase& c = GetParam();
     const RecordedLayout recorded = RecordedLayout::fromSettings(dateTimeAdc1AndOutputs());
-    RemoteFollow follow(clientOptions(broker_.port(), "remote-follow-test-viewer"),
+    RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"),
                         dir_.filePath(QStringLiteral("lines.csv")));
     LogLineSettings stored = dateTimeAdc1AndOutputs();
     stored.set(LogColumn::Adc2, !c.storedFits);
@@ -378,7 +270,7 @@ TEST_P(RemoteWindowTest, ShowsTheRecordersLinesLive) {
     Told told;
     startFollowing(follow, told);
 
-    LinePublisher publisher({clientOptions(broker_.port(), "remote-follow-test-recorder")});
+    LinePublisher publisher({clientOptions(broker_, "remote-follow-test-recorder")});
     if (c.meta) {
         publisher.setMeta(metaOf(dateTimeAdc1AndOutputs()));
     }
@@ -407,7 +299,7 @@ TEST_P(RemoteWindowTest, ShowsTheRecordersLinesLive) {
     EXPECT_EQ(window.countsText(), QStringLiteral("Linie: 300, pominięte: 0 (śledzony)"));
     publisher.finish(std::chrono::seconds(5));
 
-    broker_.stop();
+    broker_.kill();
     EXPECT_TRUE(waitFor(
         [&] {
             return window.statusBar()->currentMessage().startsWith(
@@ -429,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(Columns, RemoteWindowTest,
 TEST_F(RemoteFollowTest, ARecorderStartedWithOtherColumnsIsReadByThem) {
     LogLineSettings wider = dateTimeAdc1AndOutputs();
     wider.set(LogColumn::Adc2);
-    RemoteFollow follow(clientOptions(broker_.port(), "remote-follow-test-viewer"),
+    RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"),
                         dir_.filePath(QStringLiteral("lines.csv")));
     ViewerWindow window(RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
     window.show();
@@ -438,7 +330,7 @@ TEST_F(RemoteFollowTest, ARecorderStartedWithOtherColumnsIsReadByThem) {
     Told told;
     startFollowing(follow, told);
     {
-        LinePublisher first({clientOptions(broker_.port(), "remote-follow-test-recorder")});
+        LinePublisher first({clientOptions(broker_, "remote-follow-test-recorder")});
         first.setMeta(metaOf(dateTimeAdc1AndOutputs()));
         ASSERT_EQ(first.start(), std::nullopt);
         ASSERT_TRUE(waitFor([&] { return told.columns == 1; }, 20000));
@@ -447,7 +339,7 @@ TEST_F(RemoteFollowTest, ARecorderStartedWithOtherColumnsIsReadByThem) {
         ASSERT_TRUE(waitFor([&] { return window.loader()->progress().lines == 100; }, 20000));
         first.finish(std::chrono::seconds(5));
     }
-    LinePublisher second({clientOptions(broker_.port(), "remote-follow-test-recorder")});
+    LinePublisher second({clientOptions(broker_, "remote-follow-test-recorder")});
     second.setMeta(metaOf(wider));
     ASSERT_EQ(second.start(), std::nullopt);
     ASSERT_TRUE(
