@@ -42,8 +42,9 @@ LinePublisher::LinePublisher(Options options)
 }
 
 LinePublisher::~LinePublisher() {
-    // Its thread calls back into the members below it.
-    client_.reset();
+    // Its thread calls back into this object, the client included: it ends
+    // before anything here is destroyed.
+    client_->abandon();
 }
 
 std::optional<QString> LinePublisher::start() {

@@ -22,8 +22,9 @@ LineSubscriber::LineSubscriber(MqttClient::Options options, Callbacks callbacks)
 }
 
 LineSubscriber::~LineSubscriber() {
-    // Its thread calls back into the members below it.
-    client_.reset();
+    // Its thread calls back into this object: it ends before anything here
+    // is destroyed.
+    client_->abandon();
 }
 
 std::optional<QString> LineSubscriber::start() {

@@ -31,11 +31,7 @@ MqttClient::MqttClient(Options options, Callbacks callbacks)
     : options_(std::move(options)), callbacks_(std::move(callbacks)) {}
 
 MqttClient::~MqttClient() {
-    stopping_.store(true);
-    pauseWake_.notify_all();
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    abandon();
     if (handle_ != nullptr) {
         mosquitto_destroy(handle_);
     }
@@ -84,6 +80,14 @@ std::optional<QString> MqttClient::start() {
     mosquitto_log_callback_set(handle_, &MqttClient::onLog);
     thread_ = std::thread([this] { run(); });
     return std::nullopt;
+}
+
+void MqttClient::abandon() {
+    stopping_.store(true);
+    pauseWake_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
 void MqttClient::finish() {

@@ -87,6 +87,9 @@ public:
     std::optional<QString> start();
     // Disconnects properly (no Last Will) and ends the thread.
     void finish();
+    // Ends the thread without a goodbye, as the destructor does: the broker
+    // tells the Last Will.
+    void abandon();
 
     // The message ID, or nothing when the message was not taken (not
     // connected, or the connection just failed).

@@ -11,6 +11,7 @@
 
 #include "mqtt/line_subscriber.h"
 #include "support/mosquitto_broker.h"
+#include "support/mqtt_test_client.h"
 
 namespace voltrix {
 namespace {
@@ -138,6 +139,34 @@ TEST(LinePublisher, KeepsBatchesUpToItsBudgetAndDropsTheRestWholeAndCounted) {
     std::lock_guard lock(received.mutex);
     EXPECT_EQ(received.missing, away.batchesDropped);
     publisher.finish(2s);
+}
+
+// A publisher that is only destroyed (its program failed or gave up) leaves
+// at once, its thread ending before its members, and the broker tells the
+// Last Will.
+TEST(LinePublisher, DestroyedWithoutFinishingLeavesItsLastWill) {
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start()) << broker.logText().toStdString();
+    testing::MqttTestClient watcher;
+    ASSERT_TRUE(watcher.connect(broker.port(), MosquittoBroker::user().toStdString(),
+                                MosquittoBroker::password().toStdString()))
+        << watcher.lastError();
+    ASSERT_TRUE(watcher.subscribe("voltrix/queue/status"));
+    for (int round = 0; round < 5; ++round) {
+        watcher.clear();
+        {
+            LinePublisher publisher({clientOptions(broker, "will-test-recorder"), 100000});
+            ASSERT_FALSE(publisher.start());
+            ASSERT_TRUE(waitUntil([&] { return publisher.status().connected; }));
+            ASSERT_TRUE(watcher.waitFor([](const auto& messages) {
+                return !messages.empty() && messages.back().payload == "online";
+            }));
+            publisher.addLines(numberedLine(round));
+        }
+        EXPECT_TRUE(watcher.waitFor([](const auto& messages) {
+            return !messages.empty() && messages.back().payload == "offline";
+        })) << "round " << round;
+    }
 }
 
 }  // namespace
