@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -114,6 +115,43 @@ TEST_F(RecordPublish, ArchiveEqualsTheRecordingByteForByteAcrossABrokerRestart) 
     EXPECT_EQ(copy.size(), recorded.size()) << archiveErrors.toStdString() << recorderErrors.toStdString();
     EXPECT_TRUE(copy == recorded) << "the archive differs from the recording";
     EXPECT_FALSE(archiveErrors.contains("never reached")) << archiveErrors.toStdString();
+    // The recorder said it was online again after the broker came back; the
+    // archive's kept session hears what is published, not the retained.
+    EXPECT_GE(archiveErrors.count("the recorder of voltrix/bench1 is online"), 2)
+        << archiveErrors.toStdString();
+}
+
+// A broker away longer than the queue lasts: the recording goes on, the
+// drops are told when they begin and summed when the broker is back, and
+// the progress line counts them.
+TEST_F(RecordPublish, DropsBeyondTheQueueAreToldAndCounted) {
+    auto recorder = startRecorder({QStringLiteral("--virtual"), QStringLiteral("--publish"),
+                                   broker_.url(QStringLiteral("voltrix/drops")),
+                                   QStringLiteral("--password-file"), broker_.passwordFile(),
+                                   QStringLiteral("--publish-queue"), QStringLiteral("1MB"),
+                                   QStringLiteral("-o"), path("d.csv"), QStringLiteral("--duration"),
+                                   QStringLiteral("24")});
+    QThread::msleep(2000);
+    broker_.stop();
+    // 1 MB holds about eight seconds of lines at 1 kHz with every column.
+    QThread::msleep(14000);
+    ASSERT_TRUE(broker_.start()) << broker_.logText().toStdString();
+    EXPECT_EQ(ended(*recorder), 0);
+    const QByteArray errors = recorder->readAllStandardError();
+    EXPECT_TRUE(errors.contains("the queue for the broker is full")) << errors.toStdString();
+    const QRegularExpression summed(QStringLiteral("(\\d+) batches \\((\\d+) lines\\) were dropped"));
+    const QRegularExpressionMatch match = summed.match(QString::fromUtf8(errors));
+    ASSERT_TRUE(match.hasMatch()) << errors.toStdString();
+    EXPECT_GT(match.captured(2).toInt(), 1000);
+    // Every line is in the file all the same.
+    QFile file(path("d.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_GT(file.readAll().count('\n'), 20000);
+    // The progress line (every 10 s off a terminal) counts them too.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("[1-9]\\d* batches dropped for it"))
+                    .match(QString::fromUtf8(errors))
+                    .hasMatch())
+        << errors.toStdString();
 }
 
 TEST_F(RecordPublish, AWrongPasswordIsToldAndTheRecordingGoesOn) {
