@@ -154,6 +154,18 @@ TEST_F(RecordPublish, DropsBeyondTheQueueAreToldAndCounted) {
         << errors.toStdString();
 }
 
+TEST_F(RecordPublish, AnArchiveWithoutABrokerWithinWaitEndsAsWithoutAModule) {
+    broker_.stop();
+    auto archive = startRecorder({QStringLiteral("--from"), broker_.url(QStringLiteral("voltrix/gone")),
+                                  QStringLiteral("--password-file"), broker_.passwordFile(),
+                                  QStringLiteral("-o"), path("gone.csv"), QStringLiteral("--wait"),
+                                  QStringLiteral("2")});
+    EXPECT_EQ(ended(*archive), 69);
+    const QByteArray errors = archive->readAllStandardError();
+    EXPECT_TRUE(errors.contains("cannot reach the broker at 127.0.0.1")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("no connection to the broker within 2 s")) << errors.toStdString();
+}
+
 TEST_F(RecordPublish, AWrongPasswordIsToldAndTheRecordingGoesOn) {
     QFile wrong(path("wrong-password"));
     ASSERT_TRUE(wrong.open(QIODevice::WriteOnly));

@@ -24,7 +24,7 @@ const char* const kDescription =
     "  64  bad command line, no measurement file named, or one that is the settings file\n"
     "  66  the settings file cannot be read\n"
     "  69  no module connected within --wait seconds, or the recording ended before any\n"
-    "      measurement came\n"
+    "      measurement came (with --from: no broker, or no line from it)\n"
     "  70  any other failure\n"
     "  73  not one line could be written: for 10 s, or before the recording ended,\n"
     "      or standard output is closed\n"

@@ -70,7 +70,8 @@ Recorder::Recorder(RecordOptions options, RecorderEnvironment environment, QObje
     connect(&durationTimer_, &LongTimer::timeout, this, [this] { stop(RecordExit::Done); });
     connect(&waitTimer_, &LongTimer::timeout, this, [this] {
         if (!everConnected_) {
-            environment_.tell(QStringLiteral("no module found within %1 s")
+            environment_.tell((options_.from ? QStringLiteral("no connection to the broker within %1 s")
+                                             : QStringLiteral("no module found within %1 s"))
                                   .arg(*options_.waitSeconds),
                               false);
             stop(RecordExit::ModuleNotFound);
@@ -303,9 +304,15 @@ RecordExit Recorder::verdict(RecordExit requested, const LogWriter::Status& stat
         return requested;
     }
     if (status.linesWritten == 0 && status.linesFailed == 0) {
-        environment_.tell(everConnected_ ? QStringLiteral("no line written: no measurement came")
-                                         : QStringLiteral("no line written: no module was connected"),
-                          false);
+        if (options_.from) {
+            environment_.tell(everConnected_ ? QStringLiteral("no line written: no line came from the broker")
+                                             : QStringLiteral("no line written: the broker was never connected"),
+                              false);
+        } else {
+            environment_.tell(everConnected_ ? QStringLiteral("no line written: no measurement came")
+                                             : QStringLiteral("no line written: no module was connected"),
+                              false);
+        }
         return RecordExit::ModuleNotFound;
     }
     if (status.linesWritten == 0) {
