@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
@@ -13,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -57,7 +57,8 @@ QString notInstalled(const QString& name) {
 }
 
 // Runs a tool to its end in `folder`; what it said goes to `problems` when
-// it fails.
+// it fails. A plain fork and exec, as for the broker: ThreadSanitizer loses
+// track of the test's threads after QProcess's clone.
 bool runTool(const QString& name, const QStringList& arguments, const QString& folder,
              QString* problems) {
     const QString program = findTool(name);
@@ -65,15 +66,55 @@ bool runTool(const QString& name, const QStringList& arguments, const QString& f
         *problems += notInstalled(name);
         return false;
     }
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    const bool finished = process.waitForFinished(kToolTimeoutMs);
-    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        *problems += QStringLiteral("%1 %2 failed (%3): %4\n")
-                         .arg(program, arguments.join(QLatin1Char(' ')), process.errorString(),
-                              QString::fromLocal8Bit(process.readAll()));
+    const QString outputPath = folder + QStringLiteral("/%1.log").arg(name);
+    const QByteArray output = QFile::encodeName(outputPath);
+    const QByteArray where = QFile::encodeName(folder);
+    std::vector<QByteArray> words = {QFile::encodeName(program)};
+    for (const QString& argument : arguments) {
+        words.push_back(argument.toLocal8Bit());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const int fd = ::open(output.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *problems += QStringLiteral("cannot write %1\n").arg(outputPath);
+        return false;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls: the test process has threads.
+        if (::chdir(where.constData()) == 0 && ::dup2(fd, STDOUT_FILENO) >= 0 &&
+            ::dup2(fd, STDERR_FILENO) >= 0) {
+            ::execv(argv[0], argv.data());
+        }
+        ::_exit(127);
+    }
+    ::close(fd);
+    int status = 0;
+    bool finished = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (pid > 0 && timer.elapsed() < kToolTimeoutMs) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) {
+            finished = done == pid;
+            break;
+        }
+        QThread::msleep(10);
+    }
+    if (pid > 0 && !finished) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    if (!finished || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        QFile said(outputPath);
+        said.open(QIODevice::ReadOnly);
+        *problems += QStringLiteral("%1 %2 failed: %3\n")
+                         .arg(program, arguments.join(QLatin1Char(' ')),
+                              QString::fromLocal8Bit(said.readAll()));
         return false;
     }
     return true;
