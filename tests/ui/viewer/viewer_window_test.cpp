@@ -214,10 +214,11 @@ TEST_F(ViewerWindowTest, AZoomIntoALongFileShowsEveryLineReadBackFromTheFile) {
     const QString path = write(lines);
     const auto window = open(path, dateTimeAdc1AndOutputs());
     ASSERT_TRUE(waitFor([&] { return loaded(*window); }));
-    QCoreApplication::processEvents();
     RecordedChart* chart = window->chart();
-    // The whole file, from the index: the spike sets the scale.
-    EXPECT_GE(chart->axisRect()->axis(QCPAxis::atLeft)->range().upper, 999.0);
+    // The whole file, from the index: the spike sets the scale, once the
+    // chart drew the end of the load (its redraws are throttled).
+    EXPECT_TRUE(waitFor([&] { return chart->axisRect()->axis(QCPAxis::atLeft)->range().upper >= 999.0; }))
+        << chart->axisRect()->axis(QCPAxis::atLeft)->range().upper;
 
     // Ten milliseconds around the spike: its lines, read back.
     const auto xOf = [](int i) { return static_cast<double>(kStart + i) / 1000; };
