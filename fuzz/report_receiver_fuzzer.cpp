@@ -30,6 +30,7 @@
 #include "engine/text/diag_stats_text.h"
 #include "engine/text/format_value.h"
 #include "engine/text/language.h"
+#include "engine/text/status_texts.h"
 #include "fuzz_support.h"
 
 namespace voltrix::fuzz {
