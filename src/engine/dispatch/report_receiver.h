@@ -10,8 +10,8 @@
 
 #include "engine/logging/log_line.h"
 #include "engine/logging/wall_clock.h"
-#include "engine/protocol/measurement.h"
 #include "engine/parameters/parameters.h"
+#include "engine/protocol/measurement.h"
 
 // The program's end of the input reports: every report of the connected
 // module is counted, kept in the last-report buffer and dispatched by its

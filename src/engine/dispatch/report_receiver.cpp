@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/protocol/report_receiver.h"
+#include "engine/dispatch/report_receiver.h"
 
 #include <algorithm>
 #include <utility>
