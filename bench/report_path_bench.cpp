@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "device/virtual/virtual_hid_backend.h"
+#include "engine/dispatch/report_receiver.h"
 #include "engine/logging/log_line.h"
 #include "engine/logging/log_writer.h"
 #include "engine/logging/wall_clock.h"
 #include "engine/protocol/measurement.h"
-#include "engine/protocol/report_receiver.h"
 #include "session/measurement_session.h"
 
 namespace {

@@ -21,15 +21,16 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/dispatch/report_receiver.h"
 #include "engine/logging/log_line.h"
 #include "engine/parameters/parameters.h"
 #include "engine/parameters/value_lists.h"
 #include "engine/protocol/measurement.h"
 #include "engine/protocol/report_framing.h"
-#include "engine/protocol/report_receiver.h"
 #include "engine/text/diag_stats_text.h"
 #include "engine/text/format_value.h"
 #include "engine/text/language.h"
+#include "engine/text/status_texts.h"
 #include "fuzz_support.h"
 
 namespace voltrix::fuzz {

@@ -15,11 +15,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "engine/dispatch/report_receiver.h"
 #include "engine/logging/log_line.h"
 #include "engine/logging/log_writer.h"
 #include "engine/protocol/measurement.h"
 #include "engine/protocol/report_framing.h"
-#include "engine/protocol/report_receiver.h"
 
 // The measurement engine at work: the link to the module, the dispatch and
 // decoding of its reports, the measurement lines and the file they go to. It

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "engine/protocol/report_receiver.h"
+#include "engine/text/status_texts.h"
 #include "measurement_report.h"
 #include "scripted_backend.h"
 #include "session/measurement_session.h"

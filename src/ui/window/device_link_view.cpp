@@ -7,8 +7,8 @@
 #include <QTimer>
 
 #include "engine/parameters/parameters.h"
-#include "engine/protocol/report_receiver.h"
 #include "engine/text/format_value.h"
+#include "engine/text/status_texts.h"
 #include "engine/text/string_table.h"
 #include "session/measurement_session.h"
 #include "ui/window/required_child.h"

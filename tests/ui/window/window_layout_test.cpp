@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "engine/protocol/report_receiver.h"
+#include "engine/text/status_texts.h"
 #include "engine/text/string_table.h"
 #include "ui/chart/chart_view.h"
 #include "ui/window/window_fixture.h"

@@ -8,12 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include <QString>
-
 #include "engine/logging/log_line.h"
 #include "engine/logging/wall_clock.h"
-#include "engine/protocol/measurement.h"
 #include "engine/parameters/parameters.h"
+#include "engine/protocol/measurement.h"
 
 // The program's end of the input reports: every report of the connected
 // module is counted, kept in the last-report buffer and dispatched by its
@@ -28,15 +26,6 @@
 namespace voltrix {
 
 enum class ReportType : std::uint8_t { Measurement = 0, Parameter = 1, WriteAcknowledgement = 2 };
-
-
-// Status text of a write acknowledgement, for the views: "Zaktualizowane parametr: [p][c]" in
-// the active language.
-QString acknowledgementText(std::uint8_t paramId, std::uint8_t channel);
-
-// The report rate shown in the status bar: `reports` counted in one interval
-// of `intervalMs`, as thousands per second with 4 decimals, e.g. "0,7508 kHz".
-QString reportRateText(std::uint32_t reports, int intervalMs, const QString& decimalSeparator);
 
 // What the rest of the program does with the dispatched reports.
 class ReportObserver {

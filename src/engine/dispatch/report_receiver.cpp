@@ -1,25 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/protocol/report_receiver.h"
+#include "engine/dispatch/report_receiver.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "engine/text/format_value.h"
-#include "engine/text/string_table.h"
-
 namespace voltrix {
-
-QString acknowledgementText(std::uint8_t paramId, std::uint8_t channel) {
-    return lookup(Ids::IDS_2) + QString::number(paramId) + QStringLiteral("][") +
-           QString::number(channel) + QLatin1Char(']');
-}
-
-QString reportRateText(std::uint32_t reports, int intervalMs, const QString& decimalSeparator) {
-    // Reports per millisecond are thousands per second. The configured
-    // interval is used, not the time that really passed.
-    return FormatValue(static_cast<double>(reports) / intervalMs, 4, decimalSeparator) +
-           QStringLiteral(" kHz");
-}
 
 ReportReceiver::ReportReceiver(ReportObserver& observer, Clock clock)
     : observer_(observer), clock_(std::move(clock)) {

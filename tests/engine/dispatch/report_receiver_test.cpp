@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/protocol/report_receiver.h"
+#include "engine/dispatch/report_receiver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/text/status_texts.h"
 #include "language_fixture.h"
 
 namespace voltrix {
@@ -161,13 +162,6 @@ TEST_F(ReportReceiverTest, AnEmptyReportIsCountedButNotDispatched) {
     EXPECT_EQ(receiver.reportCount(), 2u);
     EXPECT_TRUE(observer.statusMessages.empty());
     EXPECT_EQ(receiver.lastReport()[0], 2);
-}
-
-TEST(ReportRateText, ReportsPerIntervalInKilohertz) {
-    EXPECT_EQ(reportRateText(250, 333, QStringLiteral(",")), QStringLiteral("0,7508 kHz"));
-    EXPECT_EQ(reportRateText(100, 333, QStringLiteral(",")), QStringLiteral("0,3003 kHz"));
-    EXPECT_EQ(reportRateText(333, 333, QStringLiteral(".")), QStringLiteral("1.0000 kHz"));
-    EXPECT_EQ(reportRateText(0, 333, QStringLiteral(".")), QStringLiteral("0.0000 kHz"));
 }
 
 }  // namespace
