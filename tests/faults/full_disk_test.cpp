@@ -12,7 +12,7 @@
 #include <QProcess>
 
 #include "measurement_file.h"
-#include "ui/window/window_fixture.h"
+#include "support/ui/window_fixture.h"
 
 namespace voltrix {
 namespace {

@@ -13,9 +13,9 @@
 #include <QLineEdit>
 
 #include "device/device_controller.h"
-#include "session/device_link.h"
 #include "measurement_file.h"
-#include "ui/window/window_fixture.h"
+#include "session/device_link.h"
+#include "support/ui/window_fixture.h"
 
 namespace voltrix {
 namespace {

@@ -16,8 +16,8 @@
 #include <QTimer>
 
 #include "measurement_file.h"
-#include "measurement_report.h"
-#include "ui/window/window_fixture.h"
+#include "support/engine/measurement_report.h"
+#include "support/ui/window_fixture.h"
 
 namespace voltrix {
 namespace {

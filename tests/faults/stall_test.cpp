@@ -13,9 +13,9 @@
 #include <QThread>
 #include <QTimer>
 
-#include "gated_sink.h"
 #include "measurement_file.h"
-#include "ui/window/window_fixture.h"
+#include "support/engine/gated_sink.h"
+#include "support/ui/window_fixture.h"
 
 // A disk that stops answering and a window that stops for a while: neither
 // holds up the other, and no report goes missing on its way to the file.

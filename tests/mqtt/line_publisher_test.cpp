@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "mqtt/line_subscriber.h"
-#include "support/mosquitto_broker.h"
-#include "support/mqtt_test_client.h"
+#include "support/mqtt/mosquitto_broker.h"
+#include "support/mqtt/mqtt_test_client.h"
 
 namespace voltrix {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <QElapsedTimer>
 
-#include "wait_for.h"
+#include "support/engine/wait_for.h"
 
 namespace voltrix {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "engine/mqtt/measurement_json.h"
 #include "engine/protocol/quantities.h"
-#include "support/mosquitto_broker.h"
-#include "support/mqtt_test_client.h"
+#include "support/mqtt/mosquitto_broker.h"
+#include "support/mqtt/mqtt_test_client.h"
 
 // voltrix-record and a real broker: publishing while recording, archiving
 // from the broker, and what the operator is told when the broker will not

@@ -19,8 +19,8 @@
 
 #include "device/virtual/virtual_module.h"
 #include "engine/logging/split_files.h"
-#include "measurement_report.h"
-#include "ui/window/window_fixture.h"
+#include "support/engine/measurement_report.h"
+#include "support/ui/window_fixture.h"
 
 // The recorder on the same engine as the window: the same file from the same
 // reports and settings, reconnection, and the outputs it gives up on.

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qt_printers.h"
+#include "support/engine/qt_printers.h"
 
 namespace voltrix {
 namespace {

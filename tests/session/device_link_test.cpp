@@ -17,7 +17,7 @@
 #include "scripted_backend.h"
 #include "session/device_link.h"
 #include "session/retry_backoff.h"
-#include "wait_for.h"
+#include "support/engine/wait_for.h"
 
 namespace voltrix {
 namespace {

@@ -19,11 +19,11 @@
 #include "engine/logging/log_line.h"
 #include "engine/parameters/parameters.h"
 #include "engine/protocol/measurement.h"
-#include "measurement_report.h"
 #include "session/device_link.h"
 #include "session/measurement_session.h"
 #include "session/session_thread.h"
-#include "wait_for.h"
+#include "support/engine/measurement_report.h"
+#include "support/engine/wait_for.h"
 
 namespace voltrix {
 namespace {

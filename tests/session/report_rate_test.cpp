@@ -7,10 +7,10 @@
 #include <QString>
 
 #include "engine/text/status_texts.h"
-#include "measurement_report.h"
 #include "scripted_backend.h"
 #include "session/measurement_session.h"
-#include "wait_for.h"
+#include "support/engine/measurement_report.h"
+#include "support/engine/wait_for.h"
 
 namespace voltrix {
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/parameters/parameters.h"
 #include "engine/protocol/measurement.h"
 #include "engine/protocol/report_framing.h"
-#include "qt_printers.h"
+#include "support/engine/qt_printers.h"
 
 namespace voltrix {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/text/status_texts.h"
-#include "language_fixture.h"
+#include "support/engine/language_fixture.h"
 
 namespace voltrix {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "language_fixture.h"
+#include "support/engine/language_fixture.h"
 
 namespace voltrix {
 namespace {

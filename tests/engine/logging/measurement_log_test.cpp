@@ -10,12 +10,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include "engine/logging/qt_message_catcher.h"
-#include "qt_printers.h"
+#include "qt_message_catcher.h"
+#include "support/engine/qt_printers.h"
 
 #if defined(__unix__)
-#include "engine/logging/file_size_limit.h"
-#include "engine/logging/log_test_support.h"
+#include "file_size_limit.h"
+#include "log_test_support.h"
 #endif
 
 namespace voltrix {

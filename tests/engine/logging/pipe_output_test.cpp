@@ -26,8 +26,8 @@
 #include "engine/logging/log_writer.h"
 #include "engine/logging/measurement_log.h"
 #include "engine/logging/stdout_log_sink.h"
-#include "qt_printers.h"
-#include "engine/logging/log_test_support.h"
+#include "log_test_support.h"
+#include "support/engine/qt_printers.h"
 
 namespace voltrix {
 namespace {

@@ -18,8 +18,8 @@
 
 #include "engine/logging/log_writer.h"
 #include "engine/logging/split_files.h"
-#include "qt_printers.h"
-#include "engine/logging/log_test_support.h"
+#include "log_test_support.h"
+#include "support/engine/qt_printers.h"
 
 // A recording split into files: names, the lines across the splits, and the
 // old files deleted or kept.

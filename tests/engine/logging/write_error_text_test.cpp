@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "language_fixture.h"
+#include "support/engine/language_fixture.h"
 
 namespace voltrix {
 namespace {

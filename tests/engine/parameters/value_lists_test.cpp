@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/parameters/parameters.h"
-#include "language_fixture.h"
+#include "support/engine/language_fixture.h"
 
 namespace voltrix {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "engine/logging/log_line.h"
 #include "engine/protocol/quantities.h"
-#include "engine/recorded/recorded_test_support.h"
+#include "support/engine/recorded_test_support.h"
 
 namespace voltrix {
 namespace {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/recorded/recorded_test_support.h"
-#include "engine/recorded/stream_feeder.h"
+#include "support/engine/recorded_test_support.h"
+#include "support/engine/stream_feeder.h"
 
 namespace voltrix {
 namespace {

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "engine/recorded/recorded_test_support.h"
+#include "support/engine/recorded_test_support.h"
 
 namespace voltrix {
 namespace {

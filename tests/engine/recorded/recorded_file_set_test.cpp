@@ -16,8 +16,8 @@
 #include <sys/stat.h>
 #endif
 
-#include "engine/recorded/recorded_test_support.h"
-#include "language_fixture.h"
+#include "support/engine/language_fixture.h"
+#include "support/engine/recorded_test_support.h"
 
 // Which files an opened path stands for, and their order in time.
 

@@ -14,7 +14,7 @@
 
 #include <sys/stat.h>
 
-#include "ordinary_user.h"
+#include "support/engine/ordinary_user.h"
 
 namespace voltrix {
 namespace {

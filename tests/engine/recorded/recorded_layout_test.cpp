@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/recorded/line_parser.h"
-#include "engine/recorded/recorded_test_support.h"
+#include "support/engine/recorded_test_support.h"
 
 namespace voltrix {
 namespace {

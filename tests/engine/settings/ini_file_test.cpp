@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ordinary_user.h"
+#include "support/engine/ordinary_user.h"
 
 namespace voltrix {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "engine/settings/ini_file.h"
 #include "engine/settings/program_settings.h"
-#include "ordinary_user.h"
+#include "support/engine/ordinary_user.h"
 
 namespace voltrix {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/text/diag_stats_text.h"
-#include "qt_printers.h"
+#include "support/engine/qt_printers.h"
 
 namespace voltrix {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cfloat>
 
-#include "qt_printers.h"
+#include "support/engine/qt_printers.h"
 
 namespace voltrix {
 namespace {

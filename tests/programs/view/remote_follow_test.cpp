@@ -20,14 +20,14 @@
 #include "engine/mqtt/line_batch.h"
 #include "engine/mqtt/measurement_json.h"
 #include "engine/mqtt/topics.h"
-#include "engine/recorded/recorded_test_support.h"
 #include "mqtt/line_publisher.h"
 #include "mqtt/mqtt_client.h"
 #include "programs/view/remote_view.h"
-#include "support/mosquitto_broker.h"
-#include "support/mqtt_test_client.h"
+#include "support/engine/recorded_test_support.h"
+#include "support/engine/wait_for.h"
+#include "support/mqtt/mosquitto_broker.h"
+#include "support/mqtt/mqtt_test_client.h"
 #include "ui/viewer/viewer_window.h"
-#include "wait_for.h"
 
 namespace voltrix {
 namespace {

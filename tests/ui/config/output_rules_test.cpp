@@ -11,9 +11,9 @@
 #include <QTest>
 
 #include "engine/text/format_value.h"
+#include "support/ui/window_fixture.h"
 #include "ui/config/output_rules_panel.h"
 #include "ui/window/edit_marking.h"
-#include "ui/window/window_fixture.h"
 
 namespace voltrix {
 namespace {

@@ -19,9 +19,9 @@
 #include <QTest>
 
 #include "device/virtual/virtual_module.h"
+#include "support/ui/window_fixture.h"
 #include "ui/config/parameter_panel.h"
 #include "ui/window/edit_marking.h"
-#include "ui/window/window_fixture.h"
 
 namespace voltrix {
 namespace {

@@ -31,13 +31,13 @@
 #include "engine/logging/log_line.h"
 #include "engine/recorded/line_parser.h"
 #include "engine/text/language.h"
-#include "engine/recorded/recorded_test_support.h"
-#include "engine/recorded/stream_feeder.h"
+#include "support/engine/language_fixture.h"
+#include "support/engine/recorded_test_support.h"
+#include "support/engine/stream_feeder.h"
+#include "support/engine/wait_for.h"
 #include "ui/chart/chart_view.h"
 #include "ui/viewer/column_layout_dialog.h"
 #include "ui/viewer/recorded_chart.h"
-#include "language_fixture.h"
-#include "wait_for.h"
 
 namespace voltrix {
 namespace {

@@ -11,7 +11,7 @@
 #include "device/device_controller.h"
 #include "device/virtual/virtual_module.h"
 #include "session/device_link.h"
-#include "ui/window/window_fixture.h"
+#include "support/ui/window_fixture.h"
 
 namespace voltrix {
 namespace {

@@ -16,11 +16,11 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "gated_sink.h"
-#include "measurement_report.h"
+#include "support/engine/gated_sink.h"
+#include "support/engine/measurement_report.h"
+#include "support/ui/window_fixture.h"
 #include "ui/chart/chart_view.h"
 #include "ui/window/edit_marking.h"
-#include "ui/window/window_fixture.h"
 
 namespace voltrix {
 namespace {

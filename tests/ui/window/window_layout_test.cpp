@@ -10,8 +10,8 @@
 
 #include "engine/text/status_texts.h"
 #include "engine/text/string_table.h"
+#include "support/ui/window_fixture.h"
 #include "ui/chart/chart_view.h"
-#include "ui/window/window_fixture.h"
 
 namespace voltrix {
 namespace {

@@ -19,10 +19,10 @@
 #include <QTest>
 
 #include "engine/text/language.h"
-#include "ordinary_user.h"
+#include "support/engine/ordinary_user.h"
+#include "support/ui/window_fixture.h"
 #include "ui/chart/chart_view.h"
 #include "ui/window/edit_marking.h"
-#include "ui/window/window_fixture.h"
 
 namespace voltrix {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/mosquitto_broker.h"
+#include "support/mqtt/mosquitto_broker.h"
 
 #include <QDir>
 #include <QElapsedTimer>

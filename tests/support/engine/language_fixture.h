@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/text/language.h"
-#include "qt_printers.h"
+#include "support/engine/qt_printers.h"
 
 namespace voltrix::testing {
 

@@ -19,10 +19,10 @@
 
 #include "device/virtual/virtual_hid_backend.h"
 #include "engine/text/language.h"
-#include "qt_printers.h"
+#include "support/engine/qt_printers.h"
+#include "support/engine/wait_for.h"
 #include "ui/window/settings_binding.h"
 #include "ui/window/tfmain.h"
-#include "wait_for.h"
 
 namespace voltrix::testing {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/mqtt_test_client.h"
+#include "support/mqtt/mqtt_test_client.h"
 
 #include <mosquitto.h>
 

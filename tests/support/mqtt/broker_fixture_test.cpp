@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "support/mosquitto_broker.h"
-#include "support/mqtt_test_client.h"
-#include "wait_for.h"
+#include "support/engine/wait_for.h"
+#include "support/mqtt/mosquitto_broker.h"
+#include "support/mqtt/mqtt_test_client.h"
 
 #include <gtest/gtest.h>
 
