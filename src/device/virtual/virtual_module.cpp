@@ -8,6 +8,7 @@
 
 #include "engine/parameters/param_spec.h"
 #include "engine/protocol/byte_order.h"
+#include "engine/protocol/measurement_layout.h"
 #include "engine/protocol/quantities.h"
 
 namespace voltrix {
@@ -473,20 +474,26 @@ std::optional<VirtualModule::Report> VirtualModule::tick() {
         return std::nullopt;
     }
 
+    namespace layout = measurement_layout;
     ReportWriter report(kMeasurementType);
-    report.byte(1, static_cast<std::uint8_t>(m.enc[0].mode | m.outputs << 2))
-        .real(2, m.enc[0].velocity)
-        .real(6, m.enc[0].position)
-        .byte(10, m.enc[1].mode)
-        .real(11, m.enc[1].velocity)
-        .real(15, m.enc[1].position);
-    for (std::size_t k = 0; k < 4; ++k) {
-        const std::size_t block = 19 + 9 * k;
-        report.byte(block, m.adc[k].mode)
-            .real(block + 1, m.adc[k].value)
-            .real(block + 5, m.adc[k].average);
+    for (std::size_t k = 0; k < m.enc.size(); ++k) {
+        const std::size_t block = layout::encoderBlock(k);
+        report.byte(block + layout::kEncoderModeOffset, m.enc[k].mode)
+            .real(block + layout::kVelocityOffset, m.enc[k].velocity)
+            .real(block + layout::kPositionOffset, m.enc[k].position);
     }
-    report.real(55, m.math[0]).real(59, m.math[1]);
+    // Encoder 1's mode byte carries the outputs above the mode.
+    report.byte(layout::kOutputsByte,
+                static_cast<std::uint8_t>(m.enc[0].mode | m.outputs << layout::kOutputsShift));
+    for (std::size_t k = 0; k < m.adc.size(); ++k) {
+        const std::size_t block = layout::adcBlock(k);
+        report.byte(block + layout::kAdcModeOffset, m.adc[k].mode)
+            .real(block + layout::kAdcValueOffset, m.adc[k].value)
+            .real(block + layout::kAdcAverageOffset, m.adc[k].average);
+    }
+    for (std::size_t k = 0; k < m.math.size(); ++k) {
+        report.real(layout::mathByte(k), m.math[k]);
+    }
     return report.report();
 }
 
