@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <variant>
 
+#include "engine/parameters/param_spec.h"
 #include "engine/protocol/byte_order.h"
+#include "engine/protocol/measurement_layout.h"
 #include "engine/protocol/quantities.h"
 
 namespace voltrix {
@@ -246,95 +249,63 @@ std::optional<VirtualModule::Report> VirtualModule::handleOutputReport(
     return std::nullopt;
 }
 
-void VirtualModule::applyWrite(ParamId id, std::uint8_t channel,
-                               std::span<const std::uint8_t> value) {
-    const std::uint8_t selection = value[0];
-    const float real = readFloatLe(value, 0);
-    // The module keeps its integers within the ranges it supports; an
-    // interval of 0 ms or a filter of 0 samples would stall it.
-    std::int32_t integer = readInt32Le(value, 0);
-    if (const std::optional<IntRange> range = integerRange(id)) {
-        integer = clampToRange(integer, *range).value;
-    }
+namespace {
 
-    VirtualModuleSettings& s = settings_;
+// Where the module keeps a parameter of one value on `channel`: the field a
+// write sets and a read answers with. Its type is the one the parameter's
+// row gives its value; nothing for the parameters the module keeps no value
+// of.
+using StoredValue = std::variant<std::monostate, std::uint8_t*, std::int32_t*, float*, OutputRule*>;
+
+StoredValue storedValue(VirtualModuleSettings& s, ParamId id, std::uint8_t channel) {
     switch (id) {
         case ParamId::AdcMode:
-            s.adc[channel].mode = selection;
-            break;
+            return &s.adc[channel].mode;
         case ParamId::AdcFilter1:
-            s.adc[channel].filter1 = integer;
-            break;
+            return &s.adc[channel].filter1;
         case ParamId::AdcFilter2:
-            s.adc[channel].filter2 = integer;
-            break;
+            return &s.adc[channel].filter2;
         case ParamId::AdcCoeff:
-            s.adc[channel].coeff = real;
-            break;
+            return &s.adc[channel].coeff;
         case ParamId::AdcOffset1:
-            s.adc[channel].offset1 = real;
-            break;
+            return &s.adc[channel].offset1;
         case ParamId::AdcOffset2:
-            s.adc[channel].offset2 = real;
-            break;
+            return &s.adc[channel].offset2;
         case ParamId::EncMode:
-            s.enc[channel].mode = selection;
-            break;
+            return &s.enc[channel].mode;
         case ParamId::EncGateTime:
-            s.enc[channel].gateTime = integer;
-            break;
+            return &s.enc[channel].gateTime;
         case ParamId::EncResolution:
-            s.enc[channel].resolution = integer;
-            break;
+            return &s.enc[channel].resolution;
         case ParamId::EncCoeff:
-            s.enc[channel].coeff = real;
-            break;
+            return &s.enc[channel].coeff;
         case ParamId::EncOffset:
-            s.enc[channel].offset = real;
-            break;
-        case ParamId::EncClear:
-            if (channel == 0) {
-                encoder1Count_ = 0;
-            } else {
-                encoder2Raw_ = 0.0;
-            }
-            break;
+            return &s.enc[channel].offset;
         case ParamId::MathMode:
-            s.math[channel].mode = selection;
-            break;
+            return &s.math[channel].mode;
         case ParamId::MathFactor:
-            s.math[channel].factor = real;
-            break;
+            return &s.math[channel].factor;
         case ParamId::MathRegisterMode:
-            s.math[channel].registerMode = selection;
-            break;
+            return &s.math[channel].registerMode;
         case ParamId::MathCalib:
-            s.math[channel].calibration = real;
-            break;
+            return &s.math[channel].calibration;
         case ParamId::TriggerMode:
-            s.triggerMode = selection;
-            break;
+            return &s.triggerMode;
         case ParamId::TriggerTime:
-            s.triggerTimeMs = integer;
-            break;
+            return &s.triggerTimeMs;
         case ParamId::TriggerFilter:
-            s.triggerFilterMs = integer;
-            break;
+            return &s.triggerFilterMs;
         case ParamId::TrigMasterMode:
-            s.trigMasterMode = selection;
-            break;
+            return &s.trigMasterMode;
         case ParamId::TrigMasterType:
-            s.trigMasterType[channel] = selection;
-            break;
+            return &s.trigMasterType[channel];
         case ParamId::OutputRule:
-            s.outputRules[channel] = decodeOutputRule(value.first<kOutputRuleSize>());
-            break;
+            return &s.outputRules[channel];
         case ParamId::ModbusAddress:
-            s.modbusAddress = selection;
-            break;
+            return &s.modbusAddress;
         case ParamId::ModbusBaud:
-            s.modbusBaud = selection;
-            break;
+            return &s.modbusBaud;
+        case ParamId::EncClear:
         case ParamId::AdcBlock:
         case ParamId::EncBlock:
         case ParamId::FirmwareVersion:
@@ -342,41 +313,67 @@ void VirtualModule::applyWrite(ParamId id, std::uint8_t channel,
         case ParamId::Temperature:
             break;
     }
+    return std::monostate{};
 }
 
-std::optional<VirtualModule::Report> VirtualModule::answerRead(ParamId id,
-                                                               std::uint8_t channel) const {
+}  // namespace
+
+void VirtualModule::applyWrite(ParamId id, std::uint8_t channel,
+                               std::span<const std::uint8_t> value) {
+    const ParamSpec& spec = paramSpec(id);
+    const StoredValue stored = storedValue(settings_, id, channel);
+    switch (spec.write) {
+        case WriteValueKind::Selection:
+        case WriteValueKind::ModbusAddress:  // the address itself
+            *std::get<std::uint8_t*>(stored) = value[0];
+            break;
+        case WriteValueKind::Integer:
+            // The module keeps its integers within the ranges it supports; an
+            // interval of 0 ms or a filter of 0 samples would stall it.
+            *std::get<std::int32_t*>(stored) =
+                clampToRange(readInt32Le(value, 0), spec.range.value()).value;
+            break;
+        case WriteValueKind::Real:
+            *std::get<float*>(stored) = readFloatLe(value, 0);
+            break;
+        case WriteValueKind::OutputRule:
+            *std::get<OutputRule*>(stored) = decodeOutputRule(value.first<kOutputRuleSize>());
+            break;
+        case WriteValueKind::None:  // EncClear
+            if (channel == 0) {
+                encoder1Count_ = 0;
+            } else {
+                encoder2Raw_ = 0.0;
+            }
+            break;
+        case WriteValueKind::NeverWritten:
+            break;
+    }
+}
+
+std::optional<VirtualModule::Report> VirtualModule::answerRead(ParamId id, std::uint8_t channel) {
     const VirtualModuleSettings& s = settings_;
+    const StoredValue stored = storedValue(settings_, id, channel);
     ReportWriter answer = parameterReport(id, channel);
-    switch (id) {
-        case ParamId::MathMode:
-            answer.byte(3, s.math[channel].mode);
+    constexpr std::size_t kValue = kParamReportValueByte;
+    switch (paramSpec(id).report) {
+        case ReportValue::NotAnswered:
+            // Read only inside the block reports, or never read at all.
+            return std::nullopt;
+        case ReportValue::Selection:
+        case ReportValue::ModbusAddress:  // the address itself
+            answer.byte(kValue, *std::get<std::uint8_t*>(stored));
             break;
-        case ParamId::MathFactor:
-            answer.real(3, s.math[channel].factor);
+        case ReportValue::Integer:
+            answer.integer(kValue, *std::get<std::int32_t*>(stored));
             break;
-        case ParamId::MathRegisterMode:
-            answer.byte(3, s.math[channel].registerMode);
+        case ReportValue::Real:
+            answer.real(kValue, *std::get<float*>(stored));
             break;
-        case ParamId::TriggerMode:
-            answer.byte(3, s.triggerMode);
+        case ReportValue::OutputRule:
+            answer.bytes(kValue, encodeOutputRule(*std::get<OutputRule*>(stored)));
             break;
-        case ParamId::TriggerTime:
-            answer.integer(3, s.triggerTimeMs);
-            break;
-        case ParamId::TriggerFilter:
-            answer.integer(3, s.triggerFilterMs);
-            break;
-        case ParamId::TrigMasterMode:
-            answer.byte(3, s.trigMasterMode);
-            break;
-        case ParamId::TrigMasterType:
-            answer.byte(3, s.trigMasterType[channel]);
-            break;
-        case ParamId::OutputRule:
-            answer.bytes(3, encodeOutputRule(s.outputRules[channel]));
-            break;
-        case ParamId::AdcBlock: {
+        case ReportValue::AdcBlock: {
             const VirtualAdcSettings& adc = s.adc[channel];
             answer.byte(3, adc.mode)
                 .integer(4, adc.filter1)
@@ -386,7 +383,7 @@ std::optional<VirtualModule::Report> VirtualModule::answerRead(ParamId id,
                 .real(20, adc.offset2);
             break;
         }
-        case ParamId::EncBlock: {
+        case ReportValue::EncBlock: {
             const VirtualEncoderSettings& enc = s.enc[channel];
             answer.byte(3, enc.mode)
                 .integer(4, enc.gateTime)
@@ -395,18 +392,12 @@ std::optional<VirtualModule::Report> VirtualModule::answerRead(ParamId id,
                 .real(16, enc.offset);
             break;
         }
-        case ParamId::ModbusAddress:
-            answer.byte(3, s.modbusAddress);
-            break;
-        case ParamId::ModbusBaud:
-            answer.byte(3, s.modbusBaud);
-            break;
-        case ParamId::FirmwareVersion:
+        case ReportValue::FirmwareText:
             for (std::size_t i = 0; i < kFirmwareVersion.size(); ++i) {
-                answer.byte(3 + i, static_cast<std::uint8_t>(kFirmwareVersion[i]));
+                answer.byte(kValue + i, static_cast<std::uint8_t>(kFirmwareVersion[i]));
             }
             break;
-        case ParamId::DiagStats:
+        case ReportValue::DiagStats:
             for (std::size_t i = 0; i < kDiagCounters.size(); ++i) {
                 answer.int32Be(3 + 4 * i, kDiagCounters[i]);
             }
@@ -414,12 +405,9 @@ std::optional<VirtualModule::Report> VirtualModule::answerRead(ParamId id,
                 answer.int16Be(39 + 2 * i, kDiagTemperatures[i]);
             }
             break;
-        case ParamId::Temperature:
-            answer.int16Be(3, kTemperatureTenths);
+        case ReportValue::TemperatureTenths:
+            answer.int16Be(kValue, kTemperatureTenths);
             break;
-        default:
-            // Read only inside the block reports, or never read at all.
-            return std::nullopt;
     }
     return answer.report();
 }
@@ -486,20 +474,26 @@ std::optional<VirtualModule::Report> VirtualModule::tick() {
         return std::nullopt;
     }
 
+    namespace layout = measurement_layout;
     ReportWriter report(kMeasurementType);
-    report.byte(1, static_cast<std::uint8_t>(m.enc[0].mode | m.outputs << 2))
-        .real(2, m.enc[0].velocity)
-        .real(6, m.enc[0].position)
-        .byte(10, m.enc[1].mode)
-        .real(11, m.enc[1].velocity)
-        .real(15, m.enc[1].position);
-    for (std::size_t k = 0; k < 4; ++k) {
-        const std::size_t block = 19 + 9 * k;
-        report.byte(block, m.adc[k].mode)
-            .real(block + 1, m.adc[k].value)
-            .real(block + 5, m.adc[k].average);
+    for (std::size_t k = 0; k < m.enc.size(); ++k) {
+        const std::size_t block = layout::encoderBlock(k);
+        report.byte(block + layout::kEncoderModeOffset, m.enc[k].mode)
+            .real(block + layout::kVelocityOffset, m.enc[k].velocity)
+            .real(block + layout::kPositionOffset, m.enc[k].position);
     }
-    report.real(55, m.math[0]).real(59, m.math[1]);
+    // Encoder 1's mode byte carries the outputs above the mode.
+    report.byte(layout::kOutputsByte,
+                static_cast<std::uint8_t>(m.enc[0].mode | m.outputs << layout::kOutputsShift));
+    for (std::size_t k = 0; k < m.adc.size(); ++k) {
+        const std::size_t block = layout::adcBlock(k);
+        report.byte(block + layout::kAdcModeOffset, m.adc[k].mode)
+            .real(block + layout::kAdcValueOffset, m.adc[k].value)
+            .real(block + layout::kAdcAverageOffset, m.adc[k].average);
+    }
+    for (std::size_t k = 0; k < m.math.size(); ++k) {
+        report.real(layout::mathByte(k), m.math[k]);
+    }
     return report.report();
 }
 

@@ -17,17 +17,20 @@
 // its stream one interval at a time. The virtual HID bus puts it behind a
 // device; the tests drive it directly.
 //
-// What the model answers:
-// - a read request for a parameter the window reads back (11..18, 23..25,
-//   27..31) with a channel the parameter has: one parameter report;
-// - a write command for a writable parameter (1..16, 20, 21, 23..26, 28, 29)
-//   with a channel the parameter has: the value is applied, then one write
-//   acknowledgement (EncClear included);
+// What the model answers, by the parameter's row in kParamSpecs
+// (engine/parameters/param_spec.h):
+// - a read request for a parameter whose reports are answered into the window
+//   (`report` is not NotAnswered), with a channel the parameter has: one
+//   parameter report, its value encoded as `report` says;
+// - a write command for a parameter that is written (`write` is not
+//   NeverWritten), with a channel the parameter has: the value is applied,
+//   integers kept within `range`, then one write acknowledgement (EncClear
+//   included);
 // - anything else gets no answer and changes nothing: requests for the
-//   parameters that travel only inside AdcBlock and EncBlock (1..10, 26), for
-//   EncClear and MathCalib, for 19, 22 and unknown identifiers; writes of
-//   read-only or unknown parameters; channels beyond the parameter's own;
-//   command kinds other than 1 and 2; report IDs other than 1.
+//   parameters that travel only inside AdcBlock and EncBlock, for EncClear and
+//   MathCalib, for identifiers without a row; writes of read-only or unknown
+//   parameters; channels beyond the parameter's own; command kinds other than
+//   1 and 2; report IDs other than 1.
 //
 // The class is thread-safe: the streaming thread, the writer and a test may
 // call it at the same time.
@@ -142,7 +145,9 @@ public:
 
 private:
     void applyWrite(ParamId id, std::uint8_t channel, std::span<const std::uint8_t> value);
-    std::optional<Report> answerRead(ParamId id, std::uint8_t channel) const;
+    // Changes nothing; not const only because it finds the answer's value
+    // through the same fields a write sets.
+    std::optional<Report> answerRead(ParamId id, std::uint8_t channel);
 
     mutable std::mutex mutex_;
     VirtualModuleSettings settings_;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "engine/parameters/param_spec.h"
+
 namespace voltrix {
 namespace {
 
@@ -38,129 +40,49 @@ private:
 }  // namespace
 
 std::optional<ParamId> paramIdFromByte(std::uint8_t byte) {
-    if (byte == 0 || byte == 19 || byte == 22 || byte > 31) {
-        return std::nullopt;
+    if (const ParamSpec* spec = findParamSpec(byte)) {
+        return spec->id;
     }
-    return static_cast<ParamId>(byte);
+    return std::nullopt;
 }
 
+// The catalogue reads the table; an identifier without a row (one cast from an
+// undefined byte) has one channel, no write, no report and no range.
+
 int channelCount(ParamId id) {
-    switch (id) {
-        case ParamId::AdcMode:
-        case ParamId::AdcFilter1:
-        case ParamId::AdcFilter2:
-        case ParamId::AdcCoeff:
-        case ParamId::AdcOffset1:
-        case ParamId::AdcOffset2:
-        case ParamId::AdcBlock:
-            return 4;
-        case ParamId::EncMode:
-        case ParamId::EncGateTime:
-        case ParamId::EncResolution:
-        case ParamId::EncCoeff:
-        case ParamId::EncOffset:
-        case ParamId::EncBlock:
-        case ParamId::EncClear:
-            return 2;
-        case ParamId::MathMode:
-        case ParamId::MathFactor:
-        case ParamId::MathCalib:
-        case ParamId::MathRegisterMode:
-            return 2;
-        case ParamId::OutputRule:
-            return static_cast<int>(kOutputCount);
-        case ParamId::TrigMasterType:
-            return 2;
-        case ParamId::TriggerMode:
-        case ParamId::TriggerTime:
-        case ParamId::TriggerFilter:
-        case ParamId::ModbusAddress:
-        case ParamId::ModbusBaud:
-        case ParamId::FirmwareVersion:
-        case ParamId::TrigMasterMode:
-        case ParamId::DiagStats:
-        case ParamId::Temperature:
-            return 1;
-    }
-    return 1;
+    const ParamSpec* spec = findParamSpec(static_cast<std::uint8_t>(id));
+    return spec ? spec->channels : 1;
 }
 
 WriteValueKind writeValueKind(ParamId id) {
-    switch (id) {
-        case ParamId::AdcMode:
-        case ParamId::EncMode:
-        case ParamId::MathMode:
-        case ParamId::TriggerMode:
-        case ParamId::ModbusBaud:
-        case ParamId::MathRegisterMode:
-        case ParamId::TrigMasterMode:
-        case ParamId::TrigMasterType:
-            return WriteValueKind::Selection;
-        case ParamId::AdcFilter1:
-        case ParamId::AdcFilter2:
-        case ParamId::EncGateTime:
-        case ParamId::EncResolution:
-        case ParamId::TriggerTime:
-        case ParamId::TriggerFilter:
-            return WriteValueKind::Integer;
-        case ParamId::AdcCoeff:
-        case ParamId::AdcOffset1:
-        case ParamId::AdcOffset2:
-        case ParamId::EncCoeff:
-        case ParamId::EncOffset:
-        case ParamId::MathFactor:
-        case ParamId::MathCalib:
-            return WriteValueKind::Real;
-        case ParamId::ModbusAddress:
-            return WriteValueKind::ModbusAddress;
-        case ParamId::OutputRule:
-            return WriteValueKind::OutputRule;
-        case ParamId::EncClear:
-            return WriteValueKind::None;
-        case ParamId::AdcBlock:
-        case ParamId::EncBlock:
-        case ParamId::FirmwareVersion:
-        case ParamId::DiagStats:
-        case ParamId::Temperature:
-            return WriteValueKind::NeverWritten;
-    }
-    return WriteValueKind::NeverWritten;
+    const ParamSpec* spec = findParamSpec(static_cast<std::uint8_t>(id));
+    return spec ? spec->write : WriteValueKind::NeverWritten;
 }
 
 bool isReadBackParameter(std::uint8_t paramIdByte) {
-    if (paramIdByte < 11 || paramIdByte > 31) {
-        return false;
-    }
-    return !(paramIdByte >= 19 && paramIdByte <= 22) && paramIdByte != 26;
+    const ParamSpec* spec = findParamSpec(paramIdByte);
+    return spec && spec->answered();
 }
 
 bool acceptsParameterReport(std::uint8_t paramIdByte, std::uint8_t channel) {
-    if (!isReadBackParameter(paramIdByte)) {
+    const ParamSpec* spec = findParamSpec(paramIdByte);
+    if (!spec || !spec->answered()) {
         return false;
     }
-    const ParamId id = static_cast<ParamId>(paramIdByte);
-    if (id == ParamId::DiagStats) {
-        return channel == 0;
+    switch (spec->reportChannels) {
+        case ReportChannels::BelowCount:
+            return channel < spec->channels;
+        case ReportChannels::Any:
+            return true;
+        case ReportChannels::FirstOnly:
+            return channel == 0;
     }
-    const int channels = channelCount(id);
-    return channels == 1 || channel < channels;
+    return false;
 }
 
 std::optional<IntRange> integerRange(ParamId id) {
-    switch (id) {
-        case ParamId::AdcFilter1:
-            return IntRange{1, 700};
-        case ParamId::AdcFilter2:
-        case ParamId::EncGateTime:
-        case ParamId::TriggerTime:
-            return IntRange{1, 60000};
-        case ParamId::EncResolution:
-            return IntRange{1, 10000};
-        case ParamId::TriggerFilter:
-            return IntRange{0, 60000};
-        default:
-            return std::nullopt;
-    }
+    const ParamSpec* spec = findParamSpec(static_cast<std::uint8_t>(id));
+    return spec ? spec->range : std::nullopt;
 }
 
 ClampResult clampToRange(std::int32_t value, IntRange range) {

@@ -58,10 +58,14 @@ enum class ParamId : std::uint8_t {
 };
 
 // The identifier for a byte of the wire, or nothing for a byte the module's
-// protocol does not define (0, 19, 22, 32 and above).
+// protocol does not define (0, 19, 22, 32 and above): one without a row in
+// kParamSpecs.
 std::optional<ParamId> paramIdFromByte(std::uint8_t byte);
 
 // --- Catalogue -------------------------------------------------------------
+
+// Each answer below is read from the parameter's row in kParamSpecs
+// (engine/parameters/param_spec.h), which says what each parameter is.
 
 // Channels of a parameter: 4 analogue inputs, 2 encoders, 2 math channels,
 // 6 transistor outputs, 2 trigger registers; 1 for a parameter without
@@ -82,9 +86,8 @@ enum class WriteValueKind {
 WriteValueKind writeValueKind(ParamId id);
 
 // Whether a parameter report with this identifier byte is answered into the
-// window. Reports of the parameters read only through AdcBlock and EncBlock
-// (1..10, 26), of EncClear and MathCalib (20, 21), of 19 and 22 and of any
-// identifier outside 11..31 change nothing.
+// window. Reports of the parameters read only through AdcBlock and EncBlock,
+// of EncClear and MathCalib, and of identifiers without a row change nothing.
 bool isReadBackParameter(std::uint8_t paramIdByte);
 
 // Whether a parameter report with these identifier and channel bytes is

@@ -2,25 +2,29 @@
 #include "engine/protocol/measurement.h"
 
 #include "engine/protocol/byte_order.h"
+#include "engine/protocol/measurement_layout.h"
 
 namespace voltrix {
 
+namespace layout = measurement_layout;
+
 void DecodeMeasurement(const LastReport& report, Measurement& out) {
-    out.outputs = static_cast<std::uint8_t>(report[1] >> 2);
+    out.outputs = static_cast<std::uint8_t>(report[layout::kOutputsByte] >> layout::kOutputsShift);
     for (std::size_t k = 0; k < out.enc.size(); ++k) {
-        const std::size_t b = 1 + 9 * k;
-        out.enc[k].mode = report[b] & 3u;
-        out.enc[k].velocity = readFloatLe(report, b + 1);
-        out.enc[k].position = readFloatLe(report, b + 5);
+        const std::size_t b = layout::encoderBlock(k);
+        out.enc[k].mode = report[b + layout::kEncoderModeOffset] & layout::kEncoderModeMask;
+        out.enc[k].velocity = readFloatLe(report, b + layout::kVelocityOffset);
+        out.enc[k].position = readFloatLe(report, b + layout::kPositionOffset);
     }
     for (std::size_t k = 0; k < out.adc.size(); ++k) {
-        const std::size_t b = 19 + 9 * k;
-        out.adc[k].mode = report[b];
-        out.adc[k].value = readFloatLe(report, b + 1);
-        out.adc[k].average = readFloatLe(report, b + 5);
+        const std::size_t b = layout::adcBlock(k);
+        out.adc[k].mode = report[b + layout::kAdcModeOffset];
+        out.adc[k].value = readFloatLe(report, b + layout::kAdcValueOffset);
+        out.adc[k].average = readFloatLe(report, b + layout::kAdcAverageOffset);
     }
-    out.math[0] = readFloatLe(report, 55);
-    out.math[1] = readFloatLe(report, 59);
+    for (std::size_t k = 0; k < out.math.size(); ++k) {
+        out.math[k] = readFloatLe(report, layout::mathByte(k));
+    }
 }
 
 }  // namespace voltrix

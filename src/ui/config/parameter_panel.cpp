@@ -3,6 +3,8 @@
 
 #include <optional>
 #include <span>
+#include <stdexcept>
+#include <string>
 
 #include <QComboBox>
 #include <QLabel>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "engine/parameters/param_spec.h"
 #include "engine/text/diag_stats_text.h"
 #include "engine/text/format_value.h"
 #include "engine/text/number_text.h"
@@ -74,6 +77,23 @@ ParameterPanel::ParameterPanel(QWidget* window, const ControlArrays& arrays, Com
       DebugMemo(control<QPlainTextEdit>(QStringLiteral("DebugMemo"))) {
     bindSaveButtons();
     bindReadButtons();
+    // A parameter read back as one value needs its control on each channel;
+    // one without is a fault of the build.
+    for (const ParamSpec& spec : kParamSpecs) {
+        for (int channel = 0; channel < spec.channels; ++channel) {
+            const auto ch = static_cast<std::uint8_t>(channel);
+            bool shown = true;
+            if (spec.report == ReportValue::Selection) {
+                shown = shownList(spec.id, ch) != nullptr;
+            } else if (spec.report == ReportValue::Integer || spec.report == ReportValue::Real) {
+                shown = shownEdit(spec.id, ch) != nullptr;
+            }
+            if (!shown) {
+                throw std::logic_error("no control shows parameter " +
+                                       std::to_string(static_cast<int>(spec.id)));
+            }
+        }
+    }
 }
 
 template <typename Widget>
@@ -113,23 +133,17 @@ void ParameterPanel::bindSaveButtons() {
         });
     }
 
+    // Integer or real, as the parameter's row says.
     struct EditRow {
         const char* prefix;
         ParamId id;
         std::span<QLineEdit* const> edits;
     };
-    const EditRow integerRows[] = {
+    const EditRow editRows[] = {
         {"button_filter1", ParamId::AdcFilter1, arrays_.adc_filter1},
         {"button_filter2", ParamId::AdcFilter2, arrays_.adc_filter2},
         {"button_time", ParamId::EncGateTime, arrays_.enc_time},
         {"button_resolution", ParamId::EncResolution, arrays_.enc_resolution},
-    };
-    for (const EditRow& row : integerRows) {
-        bindRow(row.prefix, row.edits.size(), [this, row](std::uint8_t channel) {
-            saveInteger(row.id, row.edits[channel], channel);
-        });
-    }
-    const EditRow realRows[] = {
         {"button_adccoeff", ParamId::AdcCoeff, arrays_.adc_coeff},
         {"button_adcoffset", ParamId::AdcOffset1, arrays_.adc_offset},
         {"button_adcoffset2", ParamId::AdcOffset2, arrays_.adc_offset2},
@@ -138,9 +152,9 @@ void ParameterPanel::bindSaveButtons() {
         {"button_mathoffset", ParamId::MathFactor, arrays_.math_offset},
         {"button_calib", ParamId::MathCalib, arrays_.math_calib},
     };
-    for (const EditRow& row : realRows) {
+    for (const EditRow& row : editRows) {
         bindRow(row.prefix, row.edits.size(), [this, row](std::uint8_t channel) {
-            saveReal(row.id, row.edits[channel], channel);
+            saveEdit(row.id, row.edits[channel], channel);
         });
     }
 
@@ -163,14 +177,14 @@ void ParameterPanel::bindSaveButtons() {
         connect(control<QPushButton>(QString::fromLatin1(single.button)), &QPushButton::clicked,
                 this, [this, id = single.id, list] { saveSelection(id, list, 0); });
     }
-    const Single singleIntegers[] = {
+    const Single singleEdits[] = {
         {"BitBtn45", ParamId::TriggerTime, "trigger_time"},
         {"BitBtn55", ParamId::TriggerFilter, "trigger_filter"},
     };
-    for (const Single& single : singleIntegers) {
+    for (const Single& single : singleEdits) {
         auto* edit = control<QLineEdit>(QString::fromLatin1(single.control));
         connect(control<QPushButton>(QString::fromLatin1(single.button)), &QPushButton::clicked,
-                this, [this, id = single.id, edit] { saveInteger(id, edit, 0); });
+                this, [this, id = single.id, edit] { saveEdit(id, edit, 0); });
     }
     // The MODBUS address goes out as the address itself, list index + 1.
     auto* address = control<QComboBox>(QStringLiteral("mod_adr"));
@@ -205,6 +219,14 @@ void ParameterPanel::bindReadButtons() {
 
 void ParameterPanel::saveSelection(ParamId id, const QComboBox* list, std::uint8_t channel) {
     send(writeSelection(id, channel, list->currentIndex()));
+}
+
+void ParameterPanel::saveEdit(ParamId id, QLineEdit* edit, std::uint8_t channel) {
+    if (writeValueKind(id) == WriteValueKind::Integer) {
+        saveInteger(id, edit, channel);
+    } else {
+        saveReal(id, edit, channel);
+    }
 }
 
 void ParameterPanel::saveInteger(ParamId id, QLineEdit* edit, std::uint8_t channel) {
@@ -248,59 +270,73 @@ void ParameterPanel::parameterReportReceived(const LastReport& report) {
     if (!acceptsParameterReport(id, ch)) {
         return;
     }
+    const ParamSpec& spec = paramSpec(static_cast<ParamId>(id));
     const std::uint8_t byte = report[kParamReportValueByte];
-    switch (static_cast<ParamId>(id)) {
-        case ParamId::MathMode:
-            selectByte(arrays_.math_mode[ch], byte);
+    switch (spec.report) {
+        case ReportValue::Selection:
+            selectByte(shownList(spec.id, ch), byte);
             break;
-        case ParamId::MathFactor:
-            showReal(arrays_.math_offset[ch], readFloatLe(report, kParamReportValueByte));
+        case ReportValue::Integer:
+            showInteger(shownEdit(spec.id, ch), readInt32Le(report, kParamReportValueByte));
             break;
-        case ParamId::TriggerMode:
-            selectByte(trigger_mode, byte);
+        case ReportValue::Real:
+            showReal(shownEdit(spec.id, ch), readFloatLe(report, kParamReportValueByte));
             break;
-        case ParamId::TriggerTime:
-            showInteger(trigger_time,
-                        readInt32Le(report, kParamReportValueByte));
-            break;
-        case ParamId::TriggerFilter:
-            showInteger(trigger_filter,
-                        readInt32Le(report, kParamReportValueByte));
-            break;
-        case ParamId::AdcBlock:
-            showAdcBlock(report, ch);
-            break;
-        case ParamId::EncBlock:
-            showEncBlock(report, ch);
-            break;
-        case ParamId::ModbusAddress:
+        case ReportValue::ModbusAddress:
             mod_adr->setCurrentIndex(modbusAddressIndex(byte));
             break;
-        case ParamId::ModbusBaud:
-            selectByte(mod_br, byte);
+        case ReportValue::AdcBlock:
+            showAdcBlock(report, ch);
             break;
-        case ParamId::MathRegisterMode:
-            selectByte(arrays_.math_m_mode[ch], byte);
+        case ReportValue::EncBlock:
+            showEncBlock(report, ch);
             break;
-        case ParamId::FirmwareVersion:
+        case ReportValue::FirmwareText:
             ver_firm->setText(decodeFirmwareVersion(report));
             sender_.RequestParameter(static_cast<std::uint8_t>(ParamId::Temperature), 0);
             break;
-        case ParamId::TrigMasterMode:
-            selectByte(trig_master_mode, byte);
-            break;
-        case ParamId::TrigMasterType:
-            selectByte(arrays_.trig_master_type[ch], byte);
-            break;
-        case ParamId::DiagStats:
+        case ReportValue::DiagStats:
             showDiagStats(report);
             break;
-        case ParamId::Temperature:
+        case ReportValue::TemperatureTenths:
             label_temperature->setText(FormatValue(tenthsToDegrees(decodeTemperatureTenths(report)),
-                                      kTemperatureDecimals, systemDecimalSeparator()));
+                                                   kTemperatureDecimals, systemDecimalSeparator()));
             break;
+        case ReportValue::OutputRule:   // the output rules panel's
+        case ReportValue::NotAnswered:  // turned away above
+            break;
+    }
+}
+
+QComboBox* ParameterPanel::shownList(ParamId id, std::uint8_t channel) const {
+    switch (id) {
+        case ParamId::MathMode:
+            return arrays_.math_mode[channel];
+        case ParamId::MathRegisterMode:
+            return arrays_.math_m_mode[channel];
+        case ParamId::TrigMasterType:
+            return arrays_.trig_master_type[channel];
+        case ParamId::TriggerMode:
+            return trigger_mode;
+        case ParamId::ModbusBaud:
+            return mod_br;
+        case ParamId::TrigMasterMode:
+            return trig_master_mode;
         default:
-            break;
+            return nullptr;
+    }
+}
+
+QLineEdit* ParameterPanel::shownEdit(ParamId id, std::uint8_t channel) const {
+    switch (id) {
+        case ParamId::MathFactor:
+            return arrays_.math_offset[channel];
+        case ParamId::TriggerTime:
+            return trigger_time;
+        case ParamId::TriggerFilter:
+            return trigger_filter;
+        default:
+            return nullptr;
     }
 }
 

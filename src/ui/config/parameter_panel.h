@@ -46,13 +46,18 @@ private:
     void bindRow(const char* prefix, std::size_t channels,
                  std::function<void(std::uint8_t channel)> save);
 
-    // Save handlers of the three kinds of values.
+    // Save handlers of the three kinds of values; an edit saves an integer or
+    // a real, as the parameter's row says.
     void saveSelection(ParamId id, const QComboBox* list, std::uint8_t channel);
+    void saveEdit(ParamId id, QLineEdit* edit, std::uint8_t channel);
     void saveInteger(ParamId id, QLineEdit* edit, std::uint8_t channel);
     void saveReal(ParamId id, QLineEdit* edit, std::uint8_t channel);
     void send(const CommandPayload& payload);
 
-    // Read-back into the controls.
+    // Read-back into the controls: the list or the edit that shows a
+    // parameter read back as one value on `channel`; nullptr for the others.
+    QComboBox* shownList(ParamId id, std::uint8_t channel) const;
+    QLineEdit* shownEdit(ParamId id, std::uint8_t channel) const;
     void showAdcBlock(ParamReportView report, std::uint8_t channel);
     void showEncBlock(ParamReportView report, std::uint8_t channel);
     void showDiagStats(ParamReportView report);

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "engine/protocol/measurement.h"
+#include "engine/parameters/param_spec.h"
 
 class QComboBox;
 class QLineEdit;
@@ -18,21 +18,21 @@ class QWidget;
 namespace voltrix {
 
 struct ControlArrays {
-    std::array<QComboBox*, 4> adc_mode{};
-    std::array<QLineEdit*, 4> adc_filter1{};
-    std::array<QLineEdit*, 4> adc_filter2{};
-    std::array<QLineEdit*, 4> adc_coeff{};
-    std::array<QLineEdit*, 4> adc_offset{};
-    std::array<QLineEdit*, 4> adc_offset2{};
-    std::array<QComboBox*, 2> enc_mode{};
-    std::array<QLineEdit*, 2> enc_time{};
-    std::array<QLineEdit*, 2> enc_resolution{};
-    std::array<QLineEdit*, 2> enc_coeff{};
-    std::array<QLineEdit*, 2> enc_offset{};
-    std::array<QComboBox*, 2> math_mode{};
-    std::array<QComboBox*, 2> math_m_mode{};
-    std::array<QLineEdit*, 2> math_offset{};
-    std::array<QLineEdit*, 2> math_calib{};
+    std::array<QComboBox*, kAdcInputs> adc_mode{};
+    std::array<QLineEdit*, kAdcInputs> adc_filter1{};
+    std::array<QLineEdit*, kAdcInputs> adc_filter2{};
+    std::array<QLineEdit*, kAdcInputs> adc_coeff{};
+    std::array<QLineEdit*, kAdcInputs> adc_offset{};
+    std::array<QLineEdit*, kAdcInputs> adc_offset2{};
+    std::array<QComboBox*, kEncoders> enc_mode{};
+    std::array<QLineEdit*, kEncoders> enc_time{};
+    std::array<QLineEdit*, kEncoders> enc_resolution{};
+    std::array<QLineEdit*, kEncoders> enc_coeff{};
+    std::array<QLineEdit*, kEncoders> enc_offset{};
+    std::array<QComboBox*, kMathChannels> math_mode{};
+    std::array<QComboBox*, kMathChannels> math_m_mode{};
+    std::array<QLineEdit*, kMathChannels> math_offset{};
+    std::array<QLineEdit*, kMathChannels> math_calib{};
     std::array<QComboBox*, kOutputCount> out_W{};
     std::array<QComboBox*, kOutputCount> out_B{};
     std::array<QLineEdit*, kOutputCount> out_N{};
@@ -40,7 +40,7 @@ struct ControlArrays {
     std::array<QComboBox*, kOutputCount> out_C{};
     std::array<QLineEdit*, kOutputCount> out_M{};
     std::array<QComboBox*, kOutputCount> out_S{};
-    std::array<QComboBox*, 2> trig_master_type{};
+    std::array<QComboBox*, kTriggerRegisters> trig_master_type{};
 
     // Fills every table from the controls of `window`, found by name. Throws
     // MissingControl naming a control that is missing.
