@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include "engine/platform/thread_affinity.h"
 #include "engine/platform/thread_name.h"
 
 namespace voltrix {
@@ -53,6 +54,7 @@ bool HidDevice::ensureOpen() {
 }
 
 void HidDevice::setDataHandler(DataHandler handler) {
+    assertOnThread(&controller_);
     if (!handler) {
         stopReader();
         handler_ = nullptr;
@@ -162,6 +164,7 @@ void HidDevice::readLoop() {
 // reports queued so far and asks for another call if more came meanwhile, so
 // that timers and painting run between batches.
 void HidDevice::deliverQueued() {
+    assertOnThread(&controller_);
     std::deque<std::vector<std::uint8_t>> batch;
     {
         std::lock_guard lock(inbox_->mutex);
@@ -232,6 +235,7 @@ void DeviceController::start() {
 }
 
 void DeviceController::relist() {
+    assertOnThread(this);
     if (listing_) {
         return;  // a notice during a listing changes nothing
     }
@@ -271,6 +275,7 @@ void DeviceController::relist() {
 }
 
 void DeviceController::deviceFailed() {
+    assertOnThread(this);
     countFailure();
     if (failureRelistDue_) {
         return;
@@ -286,6 +291,7 @@ void DeviceController::deviceFailed() {
 }
 
 int DeviceController::enumerate(const std::function<bool(HidDevice&, int)>& visit) {
+    assertOnThread(this);
     int calls = 0;
     for (std::size_t i = 0; i < devices_.size(); ++i) {
         if (!devices_[i]->pluggedIn_) {
@@ -300,6 +306,7 @@ int DeviceController::enumerate(const std::function<bool(HidDevice&, int)>& visi
 }
 
 HidDevice* DeviceController::checkOut(int index) {
+    assertOnThread(this);
     if (index < 0 || static_cast<std::size_t>(index) >= devices_.size()) {
         return nullptr;
     }
@@ -312,6 +319,7 @@ HidDevice* DeviceController::checkOut(int index) {
 }
 
 void DeviceController::release(HidDevice* device) {
+    assertOnThread(this);
     const auto it = std::find_if(devices_.begin(), devices_.end(),
                                  [device](const auto& entry) { return entry.get() == device; });
     if (it == devices_.end()) {

@@ -98,6 +98,7 @@ void HidapiBackend::watchDeviceChanges(std::function<void()> onChange) {
     if (!onChange_) {
         return;
     }
+    watcherThread_.bindToCurrentThread();
     if (options_.useSystemMonitor) {
         monitor_ = startDeviceChangeMonitor([this] { notifyChange(); });
         if (monitor_) {
@@ -128,6 +129,9 @@ void HidapiBackend::stopWatching() {
             object.reset();
         }
     };
+    if (pollTimer_ || monitor_) {
+        watcherThread_.assertOnThread();
+    }
     if (pollTimer_) {
         pollTimer_->stop();
         dispose(pollTimer_);
@@ -139,6 +143,7 @@ void HidapiBackend::stopWatching() {
 }
 
 void HidapiBackend::notifyChange() {
+    watcherThread_.assertOnThread();
     if (!onChange_) {
         return;
     }

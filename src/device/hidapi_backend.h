@@ -13,6 +13,7 @@
 
 #include "device/hid_backend.h"
 #include "device/platform/hid_platform.h"
+#include "engine/platform/thread_affinity.h"
 
 // The real HID devices of this computer: hidapi lists, opens, reads and
 // writes them; the system's part (report descriptors, access, notices of
@@ -78,6 +79,7 @@ private:
     std::function<void()> onChange_;
     std::unique_ptr<DeviceChangeMonitor> monitor_;
     std::unique_ptr<QTimer> pollTimer_;
+    ThreadAffinity watcherThread_;  // the thread whose event loop watches
     bool notifying_ = false;
 };
 

@@ -124,6 +124,7 @@ std::optional<int> MqttClient::publish(std::string_view topic, std::string_view 
 
 void MqttClient::run() {
     nameThisThread("voltrix-mqtt");
+    networkThread_.bindToCurrentThread();
     const QByteArray host = options_.url.host.toUtf8();
     std::chrono::milliseconds delay{1000};
     while (!stopping_.load()) {
@@ -163,6 +164,7 @@ void MqttClient::run() {
 }
 
 void MqttClient::pause(std::chrono::milliseconds delay) {
+    networkThread_.assertOnThread();
     const auto until = std::chrono::steady_clock::now() + delay;
     while (!stopping_.load() && !wakeRequested_.exchange(false) &&
            std::chrono::steady_clock::now() < until) {
@@ -178,6 +180,7 @@ void MqttClient::pause(std::chrono::milliseconds delay) {
 }
 
 void MqttClient::tell(bool connected, const QString& problem) {
+    networkThread_.assertOnThread();
     if (callbacks_.onState) {
         callbacks_.onState(State{connected, problem});
     }
@@ -206,6 +209,7 @@ QString MqttClient::describe(int result) const {
 
 void MqttClient::onConnect(struct mosquitto* handle, void* self, int result, int flags) {
     MqttClient& client = *clientOf(self);
+    client.networkThread_.assertOnThread();
     if (result != 0) {
         const QString where =
             QStringLiteral("%1:%2").arg(client.options_.url.host).arg(client.options_.url.port);
@@ -231,11 +235,13 @@ void MqttClient::onConnect(struct mosquitto* handle, void* self, int result, int
 }
 
 void MqttClient::onDisconnect(struct mosquitto*, void* self, int) {
+    clientOf(self)->networkThread_.assertOnThread();
     clientOf(self)->connected_.store(false);
 }
 
 void MqttClient::onPublish(struct mosquitto*, void* self, int messageId) {
     MqttClient& client = *clientOf(self);
+    client.networkThread_.assertOnThread();
     if (client.callbacks_.onPublished) {
         client.callbacks_.onPublished(messageId);
     }
@@ -243,6 +249,7 @@ void MqttClient::onPublish(struct mosquitto*, void* self, int messageId) {
 
 void MqttClient::onMessage(struct mosquitto*, void* self, const struct mosquitto_message* message) {
     MqttClient& client = *clientOf(self);
+    client.networkThread_.assertOnThread();
     if (client.callbacks_.onMessage && message->topic != nullptr) {
         client.callbacks_.onMessage(
             message->topic,
@@ -253,6 +260,7 @@ void MqttClient::onMessage(struct mosquitto*, void* self, const struct mosquitto
 
 void MqttClient::onLog(struct mosquitto*, void* self, int level, const char* text) {
     if ((level & MOSQ_LOG_ERR) != 0 && text != nullptr) {
+        clientOf(self)->networkThread_.assertOnThread();
         clientOf(self)->lastLoggedError_ = text;
     }
 }

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include "engine/mqtt/mqtt_url.h"
+#include "engine/platform/thread_affinity.h"
 
 struct mosquitto;
 struct mosquitto_message;
@@ -117,6 +118,7 @@ private:
     Callbacks callbacks_;
     struct mosquitto* handle_ = nullptr;
     std::thread thread_;
+    ThreadAffinity networkThread_;  // bound when the thread starts
     std::atomic<bool> connected_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> goodbye_{false};  // finish(): disconnect properly

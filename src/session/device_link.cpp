@@ -8,6 +8,7 @@
 
 #include "device/device_controller.h"
 #include "engine/parameters/parameters.h"
+#include "engine/platform/thread_affinity.h"
 
 namespace voltrix {
 namespace {
@@ -62,8 +63,9 @@ void DeviceLink::start() {
 
 void DeviceLink::stop() {
     if (!JvHidDeviceController1) {
-        return;
+        return;  // stopped before, maybe on a thread that has ended since
     }
+    assertOnThread(this);
     // The readers stop before the handler they call goes.
     cancelRetry();
     disconnect();
@@ -88,6 +90,7 @@ std::size_t DeviceLink::deviceCount() const {
 }
 
 void DeviceLink::send(CommandKind kind, std::span<const std::uint8_t> payload) {
+    assertOnThread(this);
     sender_.SendCommand(kind, payload);
 }
 
@@ -120,6 +123,7 @@ bool DeviceLink::JvHidDeviceController1Enumerate(HidDevice& device, int index) {
 }
 
 void DeviceLink::JvHidDeviceController1DeviceChange() {
+    assertOnThread(this);
     cancelRetry();
     disconnect();
     for (HidDevice* device : listed_) {
@@ -190,6 +194,7 @@ void DeviceLink::scheduleRetry() {
 }
 
 void DeviceLink::retryOpen() {
+    assertOnThread(this);
     HidDevice* device = std::exchange(unopened_, nullptr);
     if (device == nullptr || !JvHidDeviceController1) {
         return;

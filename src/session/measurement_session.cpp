@@ -7,6 +7,7 @@
 
 #include <QMetaObject>
 
+#include "engine/platform/thread_affinity.h"
 #include "session/device_link.h"
 
 namespace voltrix {
@@ -48,7 +49,12 @@ void MeasurementSession::post(Function function) {
 }
 
 void MeasurementSession::start() {
-    post([this] { link_->start(); });
+    post([this] {
+        // A run started before the session moved to its thread is fed from
+        // this thread from now on.
+        writer_.takeOwnership();
+        link_->start();
+    });
 }
 
 void MeasurementSession::shutdown() {
@@ -127,6 +133,7 @@ std::uint64_t MeasurementSession::linkFailures() const {
 }
 
 void MeasurementSession::AppendLogLine(std::string_view line) {
+    assertOnThread(this);
     if (!loggingOn_.load(std::memory_order_relaxed) ||
         (lineLimit_ != 0 && linesHanded_ == lineLimit_)) {
         return;
@@ -139,18 +146,22 @@ void MeasurementSession::AppendLogLine(std::string_view line) {
 }
 
 void MeasurementSession::parameterReportReceived(const LastReport& report) {
+    assertOnThread(this);
     emit parameterReport(report);
 }
 
 void MeasurementSession::outputRuleAcknowledged(std::uint8_t channel) {
+    assertOnThread(this);
     emit ruleAcknowledged(channel);
 }
 
 void MeasurementSession::writeAcknowledged(std::uint8_t paramId, std::uint8_t channel) {
+    assertOnThread(this);
     emit acknowledged(paramId, channel);
 }
 
 void MeasurementSession::measurementDecoded(const Measurement& measurement) {
+    assertOnThread(this);
     std::lock_guard lock(snapshotMutex_);
     snapshot_.measurement = measurement;
     snapshot_.measurementCount = receiver_.measurementCount();

@@ -12,6 +12,7 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include "engine/platform/thread_affinity.h"
 #include "engine/platform/thread_name.h"
 #include "device/virtual/report_schedule.h"
 
@@ -248,6 +249,7 @@ private:
 VirtualHidBackend::VirtualHidBackend() : notifier_(std::make_unique<QObject>()) {}
 
 VirtualHidBackend::~VirtualHidBackend() {
+    assertOnThread(notifier_.get());
     notifier_.reset();  // no notification after this point
     std::vector<std::shared_ptr<VirtualDevice>> devices;
     {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/platform/thread_affinity.h"
 #include "engine/platform/thread_name.h"
 
 namespace voltrix {
@@ -23,6 +24,7 @@ void LogWriter::setOnStateChange(StateCallback callback) {
 }
 
 void LogWriter::start(const QString& fileName) {
+    ownerThread_.assertOnThread();
     stop();
     fileName_ = fileName;
     {
@@ -38,8 +40,9 @@ void LogWriter::start(const QString& fileName) {
 
 void LogWriter::stop() {
     if (!thread_.joinable()) {
-        return;
+        return;  // stopped before, maybe by a thread that has ended since
     }
+    ownerThread_.assertOnThread();
     {
         std::lock_guard lock(queueMutex_);
         stopping_ = true;
@@ -52,6 +55,7 @@ bool LogWriter::submit(std::string_view line) {
     if (!thread_.joinable()) {
         return false;
     }
+    ownerThread_.assertOnThread();
     const std::size_t cost = bufferCost(line);
     bool wakeWriter = false;
     {
@@ -84,6 +88,7 @@ bool LogWriter::waitUntilWritten(std::chrono::milliseconds timeout) {
 
 void LogWriter::run() {
     nameThisThread("voltrix-writer");
+    writerThread_.bindToCurrentThread();
     using Clock = std::chrono::steady_clock;
     auto nextSync = Clock::now() + kSyncInterval;
     std::unique_lock lock(queueMutex_);
@@ -131,6 +136,7 @@ bool LogSink::appendBlock(const QString&, std::string_view) {
 }
 
 void LogWriter::writeBatch(std::deque<std::string>& lines) {
+    writerThread_.assertOnThread();
     auto next = lines.begin();
     while (next != lines.end()) {
         const auto first = next;
@@ -156,6 +162,7 @@ void LogWriter::writeBatch(std::deque<std::string>& lines) {
 }
 
 void LogWriter::record(LogSink::Result result, std::uint64_t lines) {
+    writerThread_.assertOnThread();
     const bool failed = result == LogSink::Result::Failed;
     const int code = failed ? sink_->lastErrorCode() : 0;
     const QString text = failed ? sink_->lastError() : QString();

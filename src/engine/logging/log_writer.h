@@ -16,6 +16,7 @@
 #include <QString>
 
 #include "engine/logging/measurement_log.h"
+#include "engine/platform/thread_affinity.h"
 
 // The measurement file written on a thread of its own, so that a slow or
 // stalled disk holds up that thread alone and never the one making the lines.
@@ -23,7 +24,8 @@
 // Threads:
 // - the owner thread (the one producing the lines) constructs and destroys the
 //   writer and calls setOnStateChange(), start(), stop(), isRunning() and
-//   submit(); there is exactly one such thread;
+//   submit(); there is exactly one such thread at a time, and an owner that
+//   moves to another thread hands over with takeOwnership();
 // - waitUntilWritten() may be called from any thread;
 // - the status getters may be called from any thread at any time;
 // - the sink and the onStateChange callback run on the writer's own thread.
@@ -130,6 +132,9 @@ public:
     // a pipe's reader that stopped reading, only so long (StreamOutput).
     void stop();
     bool isRunning() const { return thread_.joinable(); }
+    // The owner's part passes to the calling thread: for an owner that moved
+    // to another thread, called there before anything else.
+    void takeOwnership() { ownerThread_.bindToCurrentThread(); }
 
     // Hands a line to the writer thread without waiting for the disk. False
     // when the line was not taken: the buffer lacked room for all of it (it is
@@ -170,6 +175,10 @@ private:
     StateCallback onStateChange_;
     QString fileName_;  // written by start() before the thread exists
     std::thread thread_;
+    // The one thread that starts, feeds and stops the writer, and the
+    // writer's own thread of the current run.
+    ThreadAffinity ownerThread_;
+    ThreadAffinity writerThread_;
     std::string block_;  // the writer thread's: lines joined for one write
 
     // Shared by the owner and the writer thread. A line counts against the

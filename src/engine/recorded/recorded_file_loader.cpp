@@ -324,6 +324,7 @@ bool RecordedFileLoader::waitPoll() {
 }
 
 void RecordedFileLoader::publish(bool resetData) {
+    loaderThread_.assertOnThread();
     RecordedLoadProgress copy;
     {
         std::lock_guard lock(mutex_);
@@ -344,6 +345,7 @@ void RecordedFileLoader::publish(bool resetData) {
 }
 
 void RecordedFileLoader::join(const LineChunk& chunk, bool stream) {
+    loaderThread_.assertOnThread();
     RecordedBatch batch;
     std::lock_guard lock(mutex_);
     for (std::size_t i = 0; i < chunk.lines.size(); ++i) {
@@ -364,6 +366,7 @@ void RecordedFileLoader::join(const LineChunk& chunk, bool stream) {
 
 void RecordedFileLoader::run() {
     nameThisThread("voltrix-loader");
+    loaderThread_.bindToCurrentThread();
     bool reload = false;
     while (!stopRequested()) {
         if (reload) {

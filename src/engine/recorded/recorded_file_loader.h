@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "engine/platform/thread_affinity.h"
 #include "engine/recorded/chunk_parser.h"
 #include "engine/recorded/indexed_lines.h"
 #include "engine/recorded/recorded_data.h"
@@ -202,6 +203,7 @@ private:
     bool halfLineCounted_ = false;
     std::uint64_t fileLines_ = 0;  // lines of the file taken so far, skipped ones too
     std::thread thread_;
+    ThreadAffinity loaderThread_;  // bound when the thread starts
 };
 
 }  // namespace voltrix

@@ -14,6 +14,7 @@
 #include "engine/logging/stdout_log_sink.h"
 #include "engine/logging/write_error_text.h"
 #include "engine/platform/free_space.h"
+#include "engine/platform/thread_affinity.h"
 #include "engine/settings/ini_file.h"
 #include "engine/settings/program_settings.h"
 #include "engine/settings/settings_location.h"
@@ -358,6 +359,7 @@ void Recorder::checkFreeSpace() {
 }
 
 void Recorder::devicesListed(bool connected) {
+    assertOnThread(this);
     if (connected == connected_) {
         return;
     }
@@ -374,6 +376,7 @@ void Recorder::devicesListed(bool connected) {
 }
 
 void Recorder::logStatusChanged(const LogWriter::Status& status) {
+    assertOnThread(this);
     // A pipe whose reader went away takes no line ever again: `| head` is
     // done with the recording.
     if (status.failing && status.errorCode == EPIPE) {

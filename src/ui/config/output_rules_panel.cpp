@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include "engine/platform/thread_affinity.h"
 #include "engine/text/format_value.h"
 #include "engine/text/number_text.h"
 #include "ui/config/list_selection.h"
@@ -123,6 +124,7 @@ void OutputRulesPanel::sendRule(int row) {
 }
 
 void OutputRulesPanel::ruleAcknowledged(std::uint8_t channel) {
+    assertOnThread(this);
     // The acknowledgement of the last rule is only shown, never followed.
     if (channel + 1 < kRowCount) {
         sendRule(channel + 1);
@@ -135,6 +137,7 @@ void OutputRulesPanel::readRules() {
 }
 
 void OutputRulesPanel::ruleReportReceived(const LastReport& report) {
+    assertOnThread(this);
     if (report[kParamReportIdByte] != static_cast<std::uint8_t>(ParamId::OutputRule)) {
         return;  // the other parameters are the parameter panel's
     }

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "engine/parameters/parameters.h"
+#include "engine/platform/thread_affinity.h"
 #include "engine/text/format_value.h"
 #include "engine/text/status_texts.h"
 #include "engine/text/string_table.h"
@@ -56,6 +57,7 @@ bool DeviceLinkView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void DeviceLinkView::showDevices(const QStringList& names, bool moduleConnected) {
+    assertOnThread(this);
     ListBox1->clear();
     ListBox1->addItems(names);
     if (!names.isEmpty()) {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include "engine/logging/write_error_text.h"
+#include "engine/platform/thread_affinity.h"
 #include "engine/settings/ini_file.h"
 #include "engine/text/format_value.h"
 #include "engine/text/number_text.h"
@@ -191,6 +192,7 @@ void LoggingControls::showLosses() {
 // A file that cannot be written stops nothing else: the next line tries
 // again, and status panel 0 says what is wrong for as long as it lasts.
 void LoggingControls::logStatusChanged(const LogWriter::Status& status) {
+    assertOnThread(this);
     if (!logging_on) {
         return;  // news of a run that has ended
     }

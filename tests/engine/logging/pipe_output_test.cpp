@@ -163,21 +163,27 @@ private:
     int saved_ = -1;
 };
 
-// Calls `call` on a thread of its own; when it has not returned within
-// kHanging, calls `release` over and over until it does (a call that waits
-// for good must not hang the tests). Whether it returned in time.
+// Calls `call` on this thread (a writer is stopped by the thread that owns
+// it); when it has not returned within kHanging, another thread calls
+// `release` over and over until it does (a call that waits for good must not
+// hang the tests). Whether it returned in time.
 bool returnsInTime(const std::function<void()>& call, const std::function<void()>& release) {
     std::atomic<bool> returned{false};
-    std::thread caller([&] {
-        call();
-        returned = true;
+    std::thread releaser([&] {
+        const auto hanging = std::chrono::steady_clock::now() + kHanging;
+        while (!returned && std::chrono::steady_clock::now() < hanging) {
+            std::this_thread::sleep_for(1ms);
+        }
+        while (!returned) {
+            release();
+            std::this_thread::sleep_for(1ms);
+        }
     });
-    const bool inTime = waitFor([&] { return returned.load(); }, kHanging);
-    while (!returned) {
-        release();
-        std::this_thread::sleep_for(1ms);
-    }
-    caller.join();
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    const bool inTime = std::chrono::steady_clock::now() - start < kHanging;
+    returned = true;
+    releaser.join();
     return inTime;
 }
 
