@@ -12,6 +12,7 @@ ReportReceiver::ReportReceiver(ReportObserver& observer, Clock clock)
 }
 
 void ReportReceiver::ReportReceived(std::span<const std::uint8_t> data) {
+    reportsThread_.assertOnThread();
     reportCount_.fetch_add(1, std::memory_order_relaxed);
     const std::size_t size = std::min(data.size(), lastReport_.size());
     std::copy_n(data.begin(), size, lastReport_.begin());

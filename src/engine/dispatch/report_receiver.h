@@ -11,6 +11,7 @@
 #include "engine/logging/log_line.h"
 #include "engine/logging/wall_clock.h"
 #include "engine/parameters/parameters.h"
+#include "engine/platform/thread_affinity.h"
 #include "engine/protocol/measurement.h"
 
 // The program's end of the input reports: every report of the connected
@@ -76,6 +77,7 @@ private:
     void acknowledgementReceived();
 
     ReportObserver& observer_;
+    ThreadAffinity reportsThread_;  // bound by the first report
     Clock clock_;
     LocalClock localClock_;
     LogLineSettings logSettings_;
