@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     int redraws = 0;
     for (int i = 1; i <= points; ++i) {
         const auto start = Clock::now();
-        window.ReportReceived(reports[static_cast<std::size_t>(i) % reports.size()]);
+        window.session().ReportReceived(reports[static_cast<std::size_t>(i) % reports.size()]);
         window.ChartTimerTimer();
         pointMs += msSince(start);
         if (i % kPointsPerRedraw == 0) {

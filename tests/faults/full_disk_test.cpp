@@ -88,7 +88,7 @@ TEST_F(FullDiskTest, AFullDiskIsReportedLeavesWholeLinesAndLoggingResumes) {
     const auto report = measurementReport();
     const QString failure = QString::fromUtf8("Nie można zapisać pliku pomiarowego: ");
     for (int i = 0; i < 5000 && !message(*window).startsWith(failure); ++i) {
-        window->ReportReceived(report);
+        window->session().ReportReceived(report);
         settle(*window);
     }
     ASSERT_TRUE(message(*window).startsWith(failure)) << message(*window).toStdString();
@@ -98,7 +98,7 @@ TEST_F(FullDiskTest, AFullDiskIsReportedLeavesWholeLinesAndLoggingResumes) {
 
     // More lines while full: none goes in, not even in part.
     for (int i = 0; i < 20; ++i) {
-        window->ReportReceived(report);
+        window->session().ReportReceived(report);
     }
     settle(*window);
     EXPECT_TRUE(message(*window).startsWith(failure));
@@ -111,10 +111,10 @@ TEST_F(FullDiskTest, AFullDiskIsReportedLeavesWholeLinesAndLoggingResumes) {
 
     // Space again: the next line is written and the message goes.
     ASSERT_TRUE(QFile::remove(fillerPath));
-    window->ReportReceived(report);
+    window->session().ReportReceived(report);
     settle(*window);
     EXPECT_TRUE(message(*window).isEmpty()) << message(*window).toStdString();
-    window->ReportReceived(report);
+    window->session().ReportReceived(report);
     window->save_buttonClick();  // closes the file
 
     counters.clear();

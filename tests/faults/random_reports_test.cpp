@@ -73,12 +73,12 @@ TEST_F(RandomReportsTest, AGoodReportAfterAHundredThousandBadOnesIsShownAndLogge
     RandomReports reports;
     for (int i = 0; i < kRandomReports; ++i) {
         const Bytes report = reports.next();
-        window->ReportReceived(report);
+        window->session().ReportReceived(report);
         if (i % 1000 == 0) {
             QCoreApplication::processEvents();  // timers and painting, as in the program
         }
     }
-    window->ReportReceived(measurementReport(1.5f, 0b101001));
+    window->session().ReportReceived(measurementReport(1.5f, 0b101001));
 
     // Still responsive: a fresh timer fires, and the window's own refresh
     // timer shows the good report.

@@ -97,7 +97,7 @@ TEST_F(RecorderTest, TheWindowAndTheRecorderWriteTheSameFile) {
         find<QLineEdit>(*window, "file_name_edit")->setText(byWindow);
         window->save_buttonClick();
         for (const auto& report : someReports()) {
-            window->ReportReceived(report);
+            window->session().ReportReceived(report);
         }
         window->save_buttonClick();
     }

@@ -364,22 +364,10 @@ std::uint32_t TFMain::modDivisor() const {
     return logging_->modDivisor();
 }
 
-void TFMain::ReportReceived(std::span<const std::uint8_t> data) {
-    session_->ReportReceived(data);
-}
-
 // The report rate, and the reports lost on their way to the file.
 void TFMain::FreqTimerTimer() {
     deviceLink_->FreqTimerTimer();
     logging_->showLosses();
-}
-
-void TFMain::Timer1Timer() {
-    deviceLink_->Timer1Timer();
-}
-
-void TFMain::DebugMemoClick() {
-    deviceLink_->DebugMemoClick();
 }
 
 // The timers of the live values and the logging controls' buttons.

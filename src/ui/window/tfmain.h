@@ -92,20 +92,15 @@ public:
     std::uint32_t modDivisor() const;
     const ControlArrays& controlArrays() const { return arrays; }
     const SettingsBinding& settings() const { return *settings_; }
+    DeviceLinkView& deviceLinkView() { return *deviceLink_; }
 
 public slots:
     // The language selector's change handler: makes the chosen language
     // active, empties status panels 1 and 0 and sets the chart's axis titles.
     void siLangCombo1Change();
 
-    // One input report of the module, without its report ID, as the device
-    // link hands it to the session.
-    void ReportReceived(std::span<const std::uint8_t> data);
-
     // The timers' and controls' handlers.
     void FreqTimerTimer();
-    void Timer1Timer();
-    void DebugMemoClick();
     void UpdateDataTimerTimer();
     void ChartTimerTimer();
     void save_buttonClick();

@@ -21,6 +21,7 @@
 #include "device/virtual/virtual_module.h"
 #include "support/ui/window_fixture.h"
 #include "ui/config/parameter_panel.h"
+#include "ui/window/device_link_view.h"
 #include "ui/window/edit_marking.h"
 
 namespace voltrix {
@@ -515,7 +516,7 @@ TEST_F(ParameterPanelTest, DiagnosticStatisticsOfTheModuleFillTheMemo) {
     openConnected();
     ASSERT_FALSE(HasFatalFailure());
 
-    window_->DebugMemoClick();
+    window_->deviceLinkView().DebugMemoClick();
 
     ASSERT_TRUE(waitFor([&] { return !shown(*window_, "DebugMemo").isEmpty(); }));
     EXPECT_EQ(shown(*window_, "DebugMemo"),

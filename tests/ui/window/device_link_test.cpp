@@ -12,6 +12,7 @@
 #include "device/virtual/virtual_module.h"
 #include "session/device_link.h"
 #include "support/ui/window_fixture.h"
+#include "ui/window/device_link_view.h"
 
 namespace voltrix {
 namespace {
@@ -164,7 +165,7 @@ TEST_F(DeviceLinkTest, AQuickReplugUnderTheSamePathConnectsAgain) {
     EXPECT_EQ(window->session().snapshot().measurement.enc[0].position - positionAt,
               static_cast<float>(window->session().measurementCount() - countAt));
     EXPECT_EQ(bus.droppedReports(module), 0u);
-    window->Timer1Timer();
+    window->deviceLinkView().Timer1Timer();
     EXPECT_GE(requests(module, 31), 1);
 }
 
@@ -179,13 +180,13 @@ TEST_F(DeviceLinkTest, AModuleWithoutAccessIsListedButNotConnected) {
 
 TEST_F(DeviceLinkTest, PeriodicAndClickRequestsGoOnlyToAConnectedModule) {
     auto window = openAndList();
-    window->Timer1Timer();  // nothing to write to: dropped
+    window->deviceLinkView().Timer1Timer();  // nothing to write to: dropped
 
     const std::string module = bus.plugModule();
     ASSERT_TRUE(waitFor([&] { return window->connected(); }));
     const int temperatures = requests(module, 31);
-    window->Timer1Timer();
-    window->DebugMemoClick();
+    window->deviceLinkView().Timer1Timer();
+    window->deviceLinkView().DebugMemoClick();
 
     EXPECT_EQ(requests(module, 31), temperatures + 1);
     EXPECT_EQ(requests(module, 30), 1);

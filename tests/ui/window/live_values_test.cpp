@@ -43,7 +43,7 @@ protected:
 
 TEST_F(LiveValuesTest, IndicatorsOfTheVisiblePageOnlyAreRefreshed) {
     auto window = open();
-    window->ReportReceived(measurementReport(1.5f, 0b101001));
+    window->session().ReportReceived(measurementReport(1.5f, 0b101001));
 
     showPage(*window, "TabSheet2");
     window->UpdateDataTimerTimer();
@@ -61,7 +61,7 @@ TEST_F(LiveValuesTest, IndicatorsOfTheVisiblePageOnlyAreRefreshed) {
     EXPECT_THAT(lamps(*window), ::testing::ElementsAre(true, false, false, true, false, true));
 
     // Configuration sub-pages: each refreshes its own indicators only.
-    window->ReportReceived(measurementReport(4.0f, 0));
+    window->session().ReportReceived(measurementReport(4.0f, 0));
     showPage(*window, "TabSheet3", "TabSheet6");
     window->UpdateDataTimerTimer();
     EXPECT_EQ(text(*window, "Edit2_encp2"), number(" 6.00 [obr]"));
@@ -79,7 +79,7 @@ TEST_F(LiveValuesTest, IndicatorsOfTheVisiblePageOnlyAreRefreshed) {
     EXPECT_EQ(text(*window, "Edit3math1"), number(" 5.00 [...]"));
 
     showPage(*window, "TabSheet3", "TabSheet8");
-    window->ReportReceived(measurementReport(9.0f, 0));
+    window->session().ReportReceived(measurementReport(9.0f, 0));
     window->UpdateDataTimerTimer();
     EXPECT_EQ(text(*window, "Edit3math1"), number(" 5.00 [...]"));
 }
@@ -90,7 +90,7 @@ TEST_F(LiveValuesTest, TheChartTakesOnePointPerTickWhileInView) {
     find<QSpinBox>(*window, "UpDown")->setValue(1);
 
     // No point while the chart is hidden, and none without a measurement.
-    window->ReportReceived(measurementReport(1.0f, 0));
+    window->session().ReportReceived(measurementReport(1.0f, 0));
     window->ChartTimerTimer();
     EXPECT_EQ(chart->series(0)->dataCount(), 0);
     showPage(*window, "TabSheet2");
@@ -100,8 +100,8 @@ TEST_F(LiveValuesTest, TheChartTakesOnePointPerTickWhileInView) {
     EXPECT_DOUBLE_EQ(chart->series(0)->data()->at(0)->key, 0.0);
 
     for (int i = 0; i < 4; ++i) {
-        window->ReportReceived(measurementReport(2.0f, 0));
-        window->ReportReceived(measurementReport(3.0f + i, 0));  // the latest counts
+        window->session().ReportReceived(measurementReport(2.0f, 0));
+        window->session().ReportReceived(measurementReport(3.0f + i, 0));  // the latest counts
         window->ChartTimerTimer();
     }
     EXPECT_EQ(chart->series(13)->dataCount(), 5);
@@ -110,7 +110,7 @@ TEST_F(LiveValuesTest, TheChartTakesOnePointPerTickWhileInView) {
     EXPECT_DOUBLE_EQ(chart->xAxis->range().upper, 1.0);
 
     for (int i = 0; i < 6; ++i) {
-        window->ReportReceived(measurementReport(2.0f, 0));
+        window->session().ReportReceived(measurementReport(2.0f, 0));
         window->ChartTimerTimer();
     }
     EXPECT_NEAR(chart->clock(), 1.1, 1e-9);
@@ -152,7 +152,7 @@ TEST_F(LiveValuesTest, OldChartPointsAreDropped) {
     ChartView* chart = window->chart();
     int most = 0;
     for (int i = 0; i < 8000; ++i) {
-        window->ReportReceived(measurementReport(1.0f, 0));
+        window->session().ReportReceived(measurementReport(1.0f, 0));
         window->ChartTimerTimer();
         most = std::max(most, chart->series(13)->dataCount());
     }
@@ -178,14 +178,14 @@ TEST_F(LiveValuesTest, StartStopStartLosesNoLineAndNoFileWithoutReports) {
     EXPECT_FALSE(QFile::exists(path));
 
     for (int i = 0; i < 3; ++i) {
-        window->ReportReceived(measurementReport(1.0f, 0));
+        window->session().ReportReceived(measurementReport(1.0f, 0));
     }
     QTest::mouseClick(button, Qt::LeftButton);  // stop: the file is closed
     EXPECT_FALSE(window->session().loggingOn());
-    window->ReportReceived(measurementReport(1.0f, 0));  // not logged
+    window->session().ReportReceived(measurementReport(1.0f, 0));  // not logged
     QTest::mouseClick(button, Qt::LeftButton);
     for (int i = 0; i < 3; ++i) {
-        window->ReportReceived(measurementReport(1.0f, 0));
+        window->session().ReportReceived(measurementReport(1.0f, 0));
     }
     QTest::mouseClick(button, Qt::LeftButton);
 
@@ -206,7 +206,7 @@ TEST_F(LiveValuesTest, AnUnwritableFileIsReportedAndLoggingRecovers) {
     find<QLineEdit>(*window, "file_name_edit")->setText(path);
     window->save_buttonClick();
 
-    window->ReportReceived(measurementReport(1.0f, 0));
+    window->session().ReportReceived(measurementReport(1.0f, 0));
     settle(*window);
     EXPECT_TRUE(window->statusPanels()
                     .text(StatusPanel::Message)
@@ -214,7 +214,7 @@ TEST_F(LiveValuesTest, AnUnwritableFileIsReportedAndLoggingRecovers) {
     EXPECT_EQ(window->session().measurementCount(), 1u);
 
     ASSERT_TRUE(QDir().mkpath(folder));
-    window->ReportReceived(measurementReport(1.0f, 0));
+    window->session().ReportReceived(measurementReport(1.0f, 0));
     settle(*window);
     EXPECT_TRUE(window->statusPanels().text(StatusPanel::Message).isEmpty());
     EXPECT_TRUE(contents(path).startsWith(QByteArray()));
@@ -234,31 +234,31 @@ TEST_F(LiveValuesTest, TheWriteErrorStaysInViewWhileWritingFails) {
         QStringLiteral("The measurement file cannot be written: the folder does not exist");
 
     window->save_buttonClick();
-    window->ReportReceived(measurementReport(1.0f, 0));
+    window->session().ReportReceived(measurementReport(1.0f, 0));
     settle(*window);
     EXPECT_EQ(message(), polish);
 
     bus.plugMouse();  // the device list is rebuilt, which sets its own message
     ASSERT_TRUE(waitFor([&] { return listedDevices(*window) == 1; }));
-    window->ReportReceived(measurementReport(1.0f, 0));
+    window->session().ReportReceived(measurementReport(1.0f, 0));
     settle(*window);
     EXPECT_EQ(message(), polish);
 
     chooseLanguage(*window, 1);
     EXPECT_EQ(message(), english);
-    window->ReportReceived(measurementReport(1.0f, 0));
+    window->session().ReportReceived(measurementReport(1.0f, 0));
     settle(*window);
     EXPECT_EQ(message(), english);
 
     window->save_buttonClick();  // off: nothing is written, nothing fails
     EXPECT_TRUE(message().isEmpty());
     window->save_buttonClick();
-    window->ReportReceived(measurementReport(1.0f, 0));
+    window->session().ReportReceived(measurementReport(1.0f, 0));
     settle(*window);
     EXPECT_EQ(message(), english);
 
     ASSERT_TRUE(QDir().mkpath(folder));
-    window->ReportReceived(measurementReport(1.0f, 0));
+    window->session().ReportReceived(measurementReport(1.0f, 0));
     settle(*window);
     EXPECT_TRUE(message().isEmpty());
 }
@@ -276,14 +276,14 @@ TEST_F(LiveValuesTest, LinesLostAtAFullBufferAreCountedInTheLoggingPanel) {
     window->save_buttonClick();
     const auto panel = [&] { return window->statusPanels().text(StatusPanel::Logging); };
 
-    window->ReportReceived(measurementReport(1.0f, 0));
+    window->session().ReportReceived(measurementReport(1.0f, 0));
     ASSERT_TRUE(waitFor([&] { return gate->waiting.load(); }));
     window->FreqTimerTimer();
     EXPECT_EQ(panel(), QStringLiteral("Zapis: aktywny"));  // nothing lost yet
 
     constexpr int kReports = 100;
     for (int i = 0; i < kReports; ++i) {
-        window->ReportReceived(measurementReport(1.0f, 0));
+        window->session().ReportReceived(measurementReport(1.0f, 0));
     }
     const std::uint64_t lost = window->session().droppedReports();
     ASSERT_GT(lost, 0u);
