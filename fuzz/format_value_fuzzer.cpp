@@ -85,7 +85,7 @@ long double checkGrammar(std::string_view text, int decimals, double value) {
 void check(double value, int decimals, std::string_view separator) {
     // An exact-size heap buffer: a write past the capacity is caught.
     const auto buffer = std::make_unique<char[]>(kFormatValueCapacity);
-    const std::size_t length = FormatValueTo(buffer.get(), value, decimals, ".");
+    const std::size_t length = formatValueTo(buffer.get(), value, decimals, ".");
     VOLTRIX_FUZZ_CHECK(length > 0 && length <= kFormatValueCapacity);
     const std::string_view text(buffer.get(), length);
 
@@ -110,10 +110,10 @@ void check(double value, int decimals, std::string_view separator) {
         withSeparator.replace(point, 1, cut);
     }
     const auto other = std::make_unique<char[]>(kFormatValueCapacity);
-    const std::size_t otherLength = FormatValueTo(other.get(), value, decimals, separator);
+    const std::size_t otherLength = formatValueTo(other.get(), value, decimals, separator);
     VOLTRIX_FUZZ_CHECK(otherLength <= kFormatValueCapacity);
     VOLTRIX_FUZZ_CHECK(std::string_view(other.get(), otherLength) == withSeparator);
-    VOLTRIX_FUZZ_CHECK(FormatValueUtf8(value, decimals, separator) == withSeparator);
+    VOLTRIX_FUZZ_CHECK(formatValueUtf8(value, decimals, separator) == withSeparator);
     const QString qtSeparator =
         QString::fromUtf8(separator.data(), static_cast<qsizetype>(separator.size()));
     if (qtSeparator.toUtf8() == QByteArray(separator.data(), separator.size()) &&

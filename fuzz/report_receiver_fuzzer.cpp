@@ -119,7 +119,7 @@ std::string expectedLine(const LogLineSettings& s, const ClockReading& c, std::u
     };
     for (std::size_t i = 0; i < std::size(numbers); ++i) {
         if (s.columns.test(static_cast<std::size_t>(LogColumn::Adc1) + i)) {
-            field(FormatValueUtf8(numbers[i], s.decimals, s.decimalSeparator));
+            field(formatValueUtf8(numbers[i], s.decimals, s.decimalSeparator));
         }
     }
     if (s.has(LogColumn::Output)) {

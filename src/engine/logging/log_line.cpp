@@ -26,7 +26,7 @@ public:
         p_ = std::to_chars(p_, p_ + 24, value).ptr;
     }
     void number(float value, const LogLineSettings& settings) {
-        p_ += FormatValueTo(p_, value, settings.decimals, settings.decimalSeparator);
+        p_ += formatValueTo(p_, value, settings.decimals, settings.decimalSeparator);
         put(';');
     }
     std::string_view view() const { return {buffer_, static_cast<std::size_t>(p_ - buffer_)}; }

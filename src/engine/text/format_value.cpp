@@ -191,7 +191,7 @@ std::size_t formatExponent(char* out, double magnitude, bool negative, std::stri
 
 }  // namespace
 
-std::size_t FormatValueTo(char* out, double value, int decimals, std::string_view separator) {
+std::size_t formatValueTo(char* out, double value, int decimals, std::string_view separator) {
     if (std::isnan(value)) {
         return static_cast<std::size_t>(put(out, "NAN") - out);
     }
@@ -208,16 +208,16 @@ std::size_t FormatValueTo(char* out, double value, int decimals, std::string_vie
     return formatFixed(out, magnitude, negative, decimals, separator);
 }
 
-std::string FormatValueUtf8(double value, int decimals, std::string_view separator) {
+std::string formatValueUtf8(double value, int decimals, std::string_view separator) {
     char buffer[kFormatValueCapacity];
-    return std::string(buffer, FormatValueTo(buffer, value, decimals, separator));
+    return std::string(buffer, formatValueTo(buffer, value, decimals, separator));
 }
 
 QString FormatValue(double value, int decimals, const QString& separator) {
     char buffer[kFormatValueCapacity];
     const QByteArray sep = separator.toUtf8();
     return QString::fromUtf8(
-        buffer, static_cast<qsizetype>(FormatValueTo(
+        buffer, static_cast<qsizetype>(formatValueTo(
                     buffer, value, decimals, std::string_view(sep.constData(), sep.size()))));
 }
 

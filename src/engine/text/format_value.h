@@ -32,9 +32,9 @@ inline constexpr std::size_t kFormatValueCapacity = 64;
 
 // Writes the text (UTF-8) to `out`, which has room for kFormatValueCapacity
 // bytes, and returns its length. Allocates nothing.
-std::size_t FormatValueTo(char* out, double value, int decimals, std::string_view separator);
+std::size_t formatValueTo(char* out, double value, int decimals, std::string_view separator);
 
-std::string FormatValueUtf8(double value, int decimals, std::string_view separator);
+std::string formatValueUtf8(double value, int decimals, std::string_view separator);
 QString FormatValue(double value, int decimals, const QString& separator);
 
 // The decimal separator of the system's regional settings, which every shown

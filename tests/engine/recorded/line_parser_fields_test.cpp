@@ -313,7 +313,7 @@ private:
                 break;
             }
         }
-        return FormatValueUtf8(value, decimals, separator);
+        return formatValueUtf8(value, decimals, separator);
     }
 
     std::string digits(std::size_t count) {

@@ -25,7 +25,7 @@ class FormatValueCases : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatValueCases, WithAPointAsSeparator) {
     const FormatCase& c = GetParam();
-    EXPECT_EQ(FormatValueUtf8(c.value, c.decimals, "."), c.expected);
+    EXPECT_EQ(formatValueUtf8(c.value, c.decimals, "."), c.expected);
 }
 
 const double kNegativeNan = std::bit_cast<double>(0xFFF8000000000000ull);
@@ -64,10 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{-DBL_MAX, 1, "-1.79769313486232E+308"}));
 
 TEST(FormatValue, UsesTheGivenSeparatorEverywhere) {
-    EXPECT_EQ(FormatValueUtf8(0.125, 2, ","), "0,13");
-    EXPECT_EQ(FormatValueUtf8(-1500000000000020.0, 2, ","), "-1,50000000000002E+15");
-    EXPECT_EQ(FormatValueUtf8(2.5, 1, "\u066B"), "2\u066B5");
-    EXPECT_EQ(FormatValueUtf8(2.5, 0, ","), "3");
+    EXPECT_EQ(formatValueUtf8(0.125, 2, ","), "0,13");
+    EXPECT_EQ(formatValueUtf8(-1500000000000020.0, 2, ","), "-1,50000000000002E+15");
+    EXPECT_EQ(formatValueUtf8(2.5, 1, "\u066B"), "2\u066B5");
+    EXPECT_EQ(formatValueUtf8(2.5, 0, ","), "3");
     EXPECT_EQ(FormatValue(1.5, 2, QStringLiteral(",")), QStringLiteral("1,50"));
 }
 
