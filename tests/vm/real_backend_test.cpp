@@ -245,7 +245,7 @@ TEST_F(RealBackendTest, AnswersAReadRequestForTheFirmwareVersion) {
 
     const CommandPayload request = readRequest(ParamId::FirmwareVersion, 0);
     ASSERT_TRUE(connection->write(
-        FrameOutputReport(request.kind, request.view(), info->outputReportLength)));
+        frameOutputReport(request.kind, request.view(), info->outputReportLength)));
 
     // Measurement reports stream meanwhile; the answer is the parameter report.
     std::optional<LastReport> answer;
@@ -325,7 +325,7 @@ TEST_F(RealBackendTest, WritesOfEveryCommandKindReachTheModuleByteExact) {
     };
     std::vector<Bytes> sent;
     for (const CommandPayload& command : commands) {
-        sent.push_back(FrameOutputReport(command.kind, command.view(), kReportLength));
+        sent.push_back(frameOutputReport(command.kind, command.view(), kReportLength));
         EXPECT_TRUE(device->writeOutputReport(sent.back()));
     }
 
@@ -473,7 +473,7 @@ TEST_F(RealBackendTest, ANodeWithoutReadWriteAccessIsListedButNotConnected) {
     EXPECT_FALSE(device->reading());
     const CommandPayload request = readRequest(ParamId::FirmwareVersion, 0);
     EXPECT_FALSE(
-        device->writeOutputReport(FrameOutputReport(request.kind, request.view(), kReportLength)));
+        device->writeOutputReport(frameOutputReport(request.kind, request.view(), kReportLength)));
     EXPECT_EQ(backend.open(info->path), nullptr);
     controller.release(device);
     EXPECT_TRUE(module.echoedOutputs().empty());

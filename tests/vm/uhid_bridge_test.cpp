@@ -37,7 +37,7 @@ uhid_event outputEvent(const Bytes& report, std::uint8_t rtype = UHID_OUTPUT_REP
 }
 
 Bytes commandReport(const CommandPayload& command) {
-    return FrameOutputReport(command.kind, command.view(), VirtualModule::kReportLength);
+    return frameOutputReport(command.kind, command.view(), VirtualModule::kReportLength);
 }
 
 Bytes inputReport(const uhid_event& event) {

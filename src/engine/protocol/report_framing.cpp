@@ -6,7 +6,7 @@
 
 namespace voltrix {
 
-std::vector<std::uint8_t> FrameOutputReport(CommandKind kind, std::span<const std::uint8_t> payload,
+std::vector<std::uint8_t> frameOutputReport(CommandKind kind, std::span<const std::uint8_t> payload,
                                             std::size_t reportLength) {
     std::vector<std::uint8_t> buffer(std::max({kMinOutputBuffer, reportLength, payload.size() + 2}),
                                      0);
@@ -24,7 +24,7 @@ void CommandSender::SendCommand(CommandKind kind, std::span<const std::uint8_t> 
     try {
         // The length is asked anew for every command: it belongs to the device.
         const std::vector<std::uint8_t> report =
-            FrameOutputReport(kind, payload, device_->outputReportLength());
+            frameOutputReport(kind, payload, device_->outputReportLength());
         device_->writeOutputReport(report);
     } catch (...) {
         // A failed send is dropped: the status bar is the only feedback the

@@ -22,7 +22,7 @@ inline constexpr std::size_t kMinOutputBuffer = 256;
 // The exact bytes written for one command to a device whose output reports are
 // `reportLength` bytes long (report ID included). A payload that does not fit
 // is cut at the end of the report.
-std::vector<std::uint8_t> FrameOutputReport(CommandKind kind, std::span<const std::uint8_t> payload,
+std::vector<std::uint8_t> frameOutputReport(CommandKind kind, std::span<const std::uint8_t> payload,
                                             std::size_t reportLength);
 
 // What the command sender needs of the connected module. Both operations may

@@ -21,7 +21,7 @@ using Report = VirtualModule::Report;
 
 std::optional<Report> send(VirtualModule& module, const CommandPayload& payload) {
     return module.handleOutputReport(
-        FrameOutputReport(payload.kind, payload.view(), VirtualModule::kReportLength));
+        frameOutputReport(payload.kind, payload.view(), VirtualModule::kReportLength));
 }
 
 // A write of the parameter on `channel` with a value that differs per

@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 constexpr std::size_t kLength = VirtualModule::kReportLength;
 
 std::vector<std::uint8_t> frame(const CommandPayload& payload) {
-    return FrameOutputReport(payload.kind, payload.view(), kLength);
+    return frameOutputReport(payload.kind, payload.view(), kLength);
 }
 
 std::optional<Report> send(VirtualModule& module, const CommandPayload& payload) {

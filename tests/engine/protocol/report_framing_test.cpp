@@ -45,13 +45,13 @@ Bytes padded(Bytes head, std::size_t length) {
     return head;
 }
 
-TEST(FrameOutputReport, WriteCommandIsPaddedToTheDeclaredLength) {
+TEST(frameOutputReport, WriteCommandIsPaddedToTheDeclaredLength) {
     const std::uint8_t payload[] = {0x04, 0x00, 0x00, 0x00, 0xC0, 0x3F};
-    const Bytes report = FrameOutputReport(CommandKind::WriteCommand, payload, 65);
+    const Bytes report = frameOutputReport(CommandKind::WriteCommand, payload, 65);
     EXPECT_EQ(report, padded({0x01, 0x02, 0x04, 0x00, 0x00, 0x00, 0xC0, 0x3F}, 65));
 }
 
-TEST(FrameOutputReport, LengthsAroundTheBufferSize) {
+TEST(frameOutputReport, LengthsAroundTheBufferSize) {
     const std::uint8_t payload[] = {0x1F, 0x00};
     struct Case {
         std::size_t length;
@@ -65,7 +65,7 @@ TEST(FrameOutputReport, LengthsAroundTheBufferSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
-        EXPECT_EQ(FrameOutputReport(CommandKind::ReadRequest, payload, c.length), c.expected);
+        EXPECT_EQ(frameOutputReport(CommandKind::ReadRequest, payload, c.length), c.expected);
     }
 }
 
