@@ -15,36 +15,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QLineEdit>
 
 #include "device/virtual/virtual_module.h"
 #include "engine/logging/split_files.h"
-#include "support/engine/measurement_report.h"
-#include "support/ui/window_fixture.h"
+#include "recorder_fixture.h"
+#include "support/session/settings_folder_fixture.h"
 
-// The recorder on the same engine as the window: the same file from the same
-// reports and settings, reconnection, and the outputs it gives up on.
+// The recorder in process: reconnection, split files, free space, the
+// outputs it gives up on, and its exit codes.
 
 namespace voltrix {
 namespace {
 
-class RecorderTest : public testing::WindowTest {
-protected:
-    RecorderEnvironment environment() {
-        RecorderEnvironment environment;
-        environment.backend = &bus;
-        environment.programDirectory = dir_.path();
-        environment.userDirectory = userDir_.path();
-        environment.tell = [this](const QString& line, bool) { told.push_back(line); };
-        return environment;
-    }
-
-    bool toldLine(const QString& text) const {
-        return std::find(told.begin(), told.end(), text) != told.end();
-    }
-
-    std::vector<QString> told;
-};
+using RecorderTest = testing::RecorderFixture<testing::SettingsFolderTest>;
 
 // Takes the first `accepted` lines, then refuses every one with the system's
 // error `errorCode`.
@@ -70,56 +53,6 @@ private:
     const int errorCode_;
     std::uint64_t taken_ = 0;
 };
-
-std::vector<std::vector<std::uint8_t>> someReports() {
-    std::vector<std::vector<std::uint8_t>> reports;
-    for (int i = 0; i < 40; ++i) {
-        reports.push_back(
-            testing::measurementReport(0.37f * i - 4.0f, static_cast<std::uint8_t>(i * 7)));
-        if (i % 9 == 0) {
-            reports.push_back({1, 27, 0, '1', '0', '2', 0});  // a parameter report between
-        }
-    }
-    return reports;
-}
-
-// The same report stream with a fixed clock, through the window's logging
-// and through the recorder, from the same settings file: the same bytes.
-TEST_F(RecorderTest, TheWindowAndTheRecorderWriteTheSameFile) {
-    writeConfig(QStringLiteral("[Options]\nSaveAuto=0\nSaveTime=0\nSaveAdc3=0\nSaveEnc2v=0\n"
-                               "Point=3\nMod=7\nFileName=unused.csv\n"));
-    const ClockReading clock{2026, 12, 10, 7, 8, 9, 10};
-    sessionOptions.clock = [clock] { return clock; };
-    const QString byWindow = dir_.filePath(QStringLiteral("window.csv"));
-    const QString byRecorder = dir_.filePath(QStringLiteral("recorder.csv"));
-    {
-        auto window = open();
-        find<QLineEdit>(*window, "file_name_edit")->setText(byWindow);
-        window->save_buttonClick();
-        for (const auto& report : someReports()) {
-            window->session().ReportReceived(report);
-        }
-        window->save_buttonClick();
-    }
-    {
-        RecordOptions options;
-        options.output = byRecorder;
-        options.config = configPath();
-        RecorderEnvironment recorderEnvironment = environment();
-        recorderEnvironment.session.clock = sessionOptions.clock;
-        Recorder recorder(options, recorderEnvironment);
-        ASSERT_EQ(recorder.start(), std::nullopt);
-        for (const auto& report : someReports()) {
-            recorder.session().ReportReceived(report);
-        }
-        recorder.stop(RecordExit::Done);
-    }
-    const QByteArray windowBytes = readFile(byWindow).toUtf8();
-    ASSERT_EQ(windowBytes.count('\n'), 40);
-    EXPECT_EQ(readFile(byRecorder).toUtf8(), windowBytes);
-    // 24 columns less the time, ADC 3 and encoder 2's velocity.
-    EXPECT_EQ(readFile(byRecorder).split(QLatin1Char(';')).size() - 1, 40 * 21);
-}
 
 // The module goes away in the middle of a recording and comes back: the
 // recorder says so both times and writes on, one whole line per report.

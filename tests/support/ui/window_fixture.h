@@ -10,17 +10,16 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFrame>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTabWidget>
-#include <QTemporaryDir>
 
 #include "device/virtual/virtual_hid_backend.h"
 #include "engine/text/language.h"
 #include "support/engine/qt_printers.h"
 #include "support/engine/wait_for.h"
+#include "support/session/settings_folder_fixture.h"
 #include "ui/window/settings_binding.h"
 #include "ui/window/tfmain.h"
 
@@ -28,47 +27,8 @@ namespace voltrix::testing {
 
 // Builds windows on a settings directory of the test's own and collects the
 // error boxes they would show.
-class WindowTest : public ::testing::Test {
+class WindowTest : public SettingsFolderTest {
 protected:
-    void TearDown() override { setActiveLanguage(Language::Polish); }
-
-    QString configPath() const { return dir_.filePath(QStringLiteral("config.ini")); }
-    // The file of the user's configuration directory the windows fall back to.
-    QString userConfigPath() const { return userDir_.filePath(QStringLiteral("config.ini")); }
-
-    void writeConfig(const QString& text) {
-        QFile file(configPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text.toUtf8());
-    }
-
-    QString readConfig() const { return readFile(configPath()); }
-
-    static QString readFile(const QString& path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        return QString::fromUtf8(file.readAll());
-    }
-
-    // The value of `key` as the file holds it, or a null string.
-    QString storedValue(const QString& key) const {
-        for (const QString& line : readConfig().split(QLatin1Char('\n'))) {
-            const QString trimmed = line.trimmed();
-            if (trimmed.startsWith(key + QLatin1Char('='))) {
-                return trimmed.mid(key.size() + 1);
-            }
-        }
-        return {};
-    }
-
-    // Runs the event loop until `done` holds (or `timeoutMs` passed).
-    template <typename Condition>
-    static bool waitFor(Condition done, qint64 timeoutMs = 5000) {
-        return testing::waitFor(done, timeoutMs);
-    }
-
     std::unique_ptr<TFMain> open(QString directory = {}, QString userDirectory = {}) {
         WindowEnvironment environment;
         environment.settingsDirectory = directory.isEmpty() ? dir_.path() : directory;
@@ -140,15 +100,8 @@ protected:
         }
     }
 
-    QTemporaryDir dir_;
-    QTemporaryDir userDir_;
-    std::vector<QString> errors;
-    // The HID devices the windows see: none until a test plugs some in.
-    VirtualHidBackend bus;
     // Where the configuration panels' commands go; null means the module.
     CommandPort* commandPort = nullptr;
-    // The session's clock and log sink.
-    SessionOptions sessionOptions;
 };
 
 }  // namespace voltrix::testing
