@@ -25,10 +25,21 @@ constexpr bool isNamedParamId() {
     return signature.find("ParamId::") != std::string_view::npos;
 }
 
+// By identifier, not by findParamSpec's pointer: a sanitizer's build does
+// not take a comparison of addresses as a constant.
+constexpr bool hasRow(std::uint8_t byte) {
+    for (const ParamSpec& spec : kParamSpecs) {
+        if (static_cast<std::uint8_t>(spec.id) == byte) {
+            return true;
+        }
+    }
+    return false;
+}
+
 template <std::size_t... Bytes>
 constexpr bool rowsAreTheNamedIdentifiers(std::index_sequence<Bytes...>) {
     return ((isNamedParamId<static_cast<ParamId>(Bytes)>() ==
-             (findParamSpec(static_cast<std::uint8_t>(Bytes)) != nullptr)) &&
+             hasRow(static_cast<std::uint8_t>(Bytes))) &&
             ...);
 }
 
