@@ -72,12 +72,10 @@ TEST(AssertOnThread, AQObjectIsCheckedAgainstTheThreadItLivesOn) {
     EXPECT_DEATH(onAnotherThread([&] { assertOnThread(&object); }),
                  "called on thread .*not on the thread its object lives on");
 
-    // Moved to a thread that has ended, it belongs to that thread, not this one.
+    // Moved to another thread (one never started, so that nothing runs
+    // beside the test), it belongs to that thread, not this one.
     QThread worker;
-    worker.start();
     object.moveToThread(&worker);
-    worker.quit();
-    worker.wait();
     EXPECT_DEATH(assertOnThread(&object), "not on the thread its object lives on");
 }
 
