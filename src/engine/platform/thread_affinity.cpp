@@ -7,9 +7,8 @@
 
 namespace voltrix::detail {
 
-void reportWrongThread(const char* expected, std::source_location where) {
-    qFatal("%s (%s:%u) called on thread %p, not on %s", where.function_name(),
-           where.file_name(), static_cast<unsigned>(where.line()),
+void reportWrongThread(const char* expected, CallSite where) {
+    qFatal("%s (%s:%u) called on thread %p, not on %s", where.function, where.file, where.line,
            static_cast<void*>(QThread::currentThread()), expected);
     std::abort();  // qFatal returns where a message handler lets it
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <atomic>
-#include <source_location>
 #include <thread>
 
 #include <QObject>
@@ -23,17 +22,25 @@ inline constexpr bool kThreadChecks = false;
 inline constexpr bool kThreadChecks = true;
 #endif
 
+// Where a check stands, filled in at the call by the compiler's builtins
+// (clang 14 with GCC 12's library has no source_location yet).
+struct CallSite {
+    const char* function;
+    const char* file;
+    unsigned line;
+};
+
 namespace detail {
-[[noreturn]] void reportWrongThread(const char* expected, std::source_location where);
+[[noreturn]] void reportWrongThread(const char* expected, CallSite where);
 }  // namespace detail
 
 // For a QObject: the thread it lives on (QObject::thread()), which follows it
 // through moveToThread.
-inline void assertOnThread(const QObject* object,
-                           std::source_location where = std::source_location::current()) {
+inline void assertOnThread(const QObject* object, const char* function = __builtin_FUNCTION(),
+                           const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
     if constexpr (kThreadChecks) {
         if (object->thread() != QThread::currentThread()) {
-            detail::reportWrongThread("the thread its object lives on", where);
+            detail::reportWrongThread("the thread its object lives on", {function, file, line});
         }
     }
 }
@@ -59,7 +66,8 @@ public:
         return true;
     }
 
-    void assertOnThread(std::source_location where = std::source_location::current()) {
+    void assertOnThread(const char* function = __builtin_FUNCTION(),
+                        const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
         if constexpr (kThreadChecks) {
             std::thread::id owner = owner_.load(std::memory_order_relaxed);
             if (owner == std::thread::id()) {
@@ -68,7 +76,8 @@ public:
                 owner = owner_.load(std::memory_order_relaxed);
             }
             if (owner != std::this_thread::get_id()) {
-                detail::reportWrongThread("the thread its object is bound to", where);
+                detail::reportWrongThread("the thread its object is bound to",
+                                          {function, file, line});
             }
         }
     }
