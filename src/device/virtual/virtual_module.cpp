@@ -320,9 +320,9 @@ StoredValue storedValue(VirtualModuleSettings& s, ParamId id, std::uint8_t chann
 
 void VirtualModule::applyWrite(ParamId id, std::uint8_t channel,
                                std::span<const std::uint8_t> value) {
-    const ParamSpec& spec = paramSpec(id);
+    const ParamSpec& paramRow = paramSpec(id);
     const StoredValue stored = storedValue(settings_, id, channel);
-    switch (spec.write) {
+    switch (paramRow.write) {
         case WriteValueKind::Selection:
         case WriteValueKind::ModbusAddress:  // the address itself
             *std::get<std::uint8_t*>(stored) = value[0];
@@ -331,7 +331,7 @@ void VirtualModule::applyWrite(ParamId id, std::uint8_t channel,
             // The module keeps its integers within the ranges it supports; an
             // interval of 0 ms or a filter of 0 samples would stall it.
             *std::get<std::int32_t*>(stored) =
-                clampToRange(readInt32Le(value, 0), spec.range.value()).value;
+                clampToRange(readInt32Le(value, 0), paramRow.range.value()).value;
             break;
         case WriteValueKind::Real:
             *std::get<float*>(stored) = readFloatLe(value, 0);

@@ -28,8 +28,8 @@ constexpr bool isNamedParamId() {
 // By identifier, not by findParamSpec's pointer: a sanitizer's build does
 // not take a comparison of addresses as a constant.
 constexpr bool hasRow(std::uint8_t byte) {
-    for (const ParamSpec& spec : kParamSpecs) {
-        if (static_cast<std::uint8_t>(spec.id) == byte) {
+    for (const ParamSpec& paramRow : kParamSpecs) {
+        if (static_cast<std::uint8_t>(paramRow.id) == byte) {
             return true;
         }
     }
@@ -78,31 +78,31 @@ constexpr bool sameEncoding(WriteValueKind write, ReportValue report) {
     }
 }
 
-constexpr bool rowIsConsistent(const ParamSpec& spec) {
+constexpr bool rowIsConsistent(const ParamSpec& paramRow) {
     // Only a per-channel parameter has its report's channel checked against
     // its count.
-    if (spec.channels < 1 ||
-        (spec.reportChannels == ReportChannels::BelowCount) != (spec.channels > 1)) {
+    if (paramRow.channels < 1 ||
+        (paramRow.reportChannels == ReportChannels::BelowCount) != (paramRow.channels > 1)) {
         return false;
     }
     // Integers, and only they, have a range.
-    if (spec.range.has_value() != (spec.write == WriteValueKind::Integer) ||
-        (spec.range && spec.range->min > spec.range->max)) {
+    if (paramRow.range.has_value() != (paramRow.write == WriteValueKind::Integer) ||
+        (paramRow.range && paramRow.range->min > paramRow.range->max)) {
         return false;
     }
     // A parameter that is read back on its own and also written travels the
     // same way both ways: the module keeps one value for it.
-    if (spec.answered() && spec.write != WriteValueKind::NeverWritten &&
-        !sameEncoding(spec.write, spec.report)) {
+    if (paramRow.answered() && paramRow.write != WriteValueKind::NeverWritten &&
+        !sameEncoding(paramRow.write, paramRow.report)) {
         return false;
     }
     // Each parameter is written, read, or both.
-    return spec.answered() || spec.write != WriteValueKind::NeverWritten;
+    return paramRow.answered() || paramRow.write != WriteValueKind::NeverWritten;
 }
 
 constexpr bool everyRowIsConsistent() {
-    for (const ParamSpec& spec : kParamSpecs) {
-        if (!rowIsConsistent(spec)) {
+    for (const ParamSpec& paramRow : kParamSpecs) {
+        if (!rowIsConsistent(paramRow)) {
             return false;
         }
     }

@@ -117,9 +117,9 @@ inline constexpr auto kParamSpecs = [] {
 // The row of an identifier byte, or nullptr for a byte the module's protocol
 // does not define.
 constexpr const ParamSpec* findParamSpec(std::uint8_t byte) {
-    for (const ParamSpec& spec : kParamSpecs) {
-        if (static_cast<std::uint8_t>(spec.id) == byte) {
-            return &spec;
+    for (const ParamSpec& paramRow : kParamSpecs) {
+        if (static_cast<std::uint8_t>(paramRow.id) == byte) {
+            return &paramRow;
         }
     }
     return nullptr;
@@ -127,9 +127,9 @@ constexpr const ParamSpec* findParamSpec(std::uint8_t byte) {
 
 // The row of a defined identifier (one that paramIdFromByte gives).
 constexpr const ParamSpec& paramSpec(ParamId id) {
-    const ParamSpec* spec = findParamSpec(static_cast<std::uint8_t>(id));
-    assert(spec != nullptr);
-    return *spec;
+    const ParamSpec* paramRow = findParamSpec(static_cast<std::uint8_t>(id));
+    assert(paramRow != nullptr);
+    return *paramRow;
 }
 
 }  // namespace voltrix

@@ -40,8 +40,8 @@ private:
 }  // namespace
 
 std::optional<ParamId> paramIdFromByte(std::uint8_t byte) {
-    if (const ParamSpec* spec = findParamSpec(byte)) {
-        return spec->id;
+    if (const ParamSpec* paramRow = findParamSpec(byte)) {
+        return paramRow->id;
     }
     return std::nullopt;
 }
@@ -50,28 +50,28 @@ std::optional<ParamId> paramIdFromByte(std::uint8_t byte) {
 // undefined byte) has one channel, no write, no report and no range.
 
 int channelCount(ParamId id) {
-    const ParamSpec* spec = findParamSpec(static_cast<std::uint8_t>(id));
-    return spec ? spec->channels : 1;
+    const ParamSpec* paramRow = findParamSpec(static_cast<std::uint8_t>(id));
+    return paramRow ? paramRow->channels : 1;
 }
 
 WriteValueKind writeValueKind(ParamId id) {
-    const ParamSpec* spec = findParamSpec(static_cast<std::uint8_t>(id));
-    return spec ? spec->write : WriteValueKind::NeverWritten;
+    const ParamSpec* paramRow = findParamSpec(static_cast<std::uint8_t>(id));
+    return paramRow ? paramRow->write : WriteValueKind::NeverWritten;
 }
 
 bool isReadBackParameter(std::uint8_t paramIdByte) {
-    const ParamSpec* spec = findParamSpec(paramIdByte);
-    return spec && spec->answered();
+    const ParamSpec* paramRow = findParamSpec(paramIdByte);
+    return paramRow && paramRow->answered();
 }
 
 bool acceptsParameterReport(std::uint8_t paramIdByte, std::uint8_t channel) {
-    const ParamSpec* spec = findParamSpec(paramIdByte);
-    if (!spec || !spec->answered()) {
+    const ParamSpec* paramRow = findParamSpec(paramIdByte);
+    if (!paramRow || !paramRow->answered()) {
         return false;
     }
-    switch (spec->reportChannels) {
+    switch (paramRow->reportChannels) {
         case ReportChannels::BelowCount:
-            return channel < spec->channels;
+            return channel < paramRow->channels;
         case ReportChannels::Any:
             return true;
         case ReportChannels::FirstOnly:
@@ -81,8 +81,8 @@ bool acceptsParameterReport(std::uint8_t paramIdByte, std::uint8_t channel) {
 }
 
 std::optional<IntRange> integerRange(ParamId id) {
-    const ParamSpec* spec = findParamSpec(static_cast<std::uint8_t>(id));
-    return spec ? spec->range : std::nullopt;
+    const ParamSpec* paramRow = findParamSpec(static_cast<std::uint8_t>(id));
+    return paramRow ? paramRow->range : std::nullopt;
 }
 
 ClampResult clampToRange(std::int32_t value, IntRange range) {

@@ -79,18 +79,18 @@ ParameterPanel::ParameterPanel(QWidget* window, const ControlArrays& arrays, Com
     bindReadButtons();
     // A parameter read back as one value needs its control on each channel;
     // one without is a fault of the build.
-    for (const ParamSpec& spec : kParamSpecs) {
-        for (int channel = 0; channel < spec.channels; ++channel) {
+    for (const ParamSpec& paramRow : kParamSpecs) {
+        for (int channel = 0; channel < paramRow.channels; ++channel) {
             const auto ch = static_cast<std::uint8_t>(channel);
             bool shown = true;
-            if (spec.report == ReportValue::Selection) {
-                shown = shownList(spec.id, ch) != nullptr;
-            } else if (spec.report == ReportValue::Integer || spec.report == ReportValue::Real) {
-                shown = shownEdit(spec.id, ch) != nullptr;
+            if (paramRow.report == ReportValue::Selection) {
+                shown = shownList(paramRow.id, ch) != nullptr;
+            } else if (paramRow.report == ReportValue::Integer || paramRow.report == ReportValue::Real) {
+                shown = shownEdit(paramRow.id, ch) != nullptr;
             }
             if (!shown) {
                 throw std::logic_error("no control shows parameter " +
-                                       std::to_string(static_cast<int>(spec.id)));
+                                       std::to_string(static_cast<int>(paramRow.id)));
             }
         }
     }
@@ -270,17 +270,17 @@ void ParameterPanel::parameterReportReceived(const LastReport& report) {
     if (!acceptsParameterReport(id, ch)) {
         return;
     }
-    const ParamSpec& spec = paramSpec(static_cast<ParamId>(id));
+    const ParamSpec& paramRow = paramSpec(static_cast<ParamId>(id));
     const std::uint8_t byte = report[kParamReportValueByte];
-    switch (spec.report) {
+    switch (paramRow.report) {
         case ReportValue::Selection:
-            selectByte(shownList(spec.id, ch), byte);
+            selectByte(shownList(paramRow.id, ch), byte);
             break;
         case ReportValue::Integer:
-            showInteger(shownEdit(spec.id, ch), readInt32Le(report, kParamReportValueByte));
+            showInteger(shownEdit(paramRow.id, ch), readInt32Le(report, kParamReportValueByte));
             break;
         case ReportValue::Real:
-            showReal(shownEdit(spec.id, ch), readFloatLe(report, kParamReportValueByte));
+            showReal(shownEdit(paramRow.id, ch), readFloatLe(report, kParamReportValueByte));
             break;
         case ReportValue::ModbusAddress:
             mod_adr->setCurrentIndex(modbusAddressIndex(byte));

@@ -26,14 +26,14 @@ std::optional<Report> send(VirtualModule& module, const CommandPayload& payload)
 
 // A write of the parameter on `channel` with a value that differs per
 // channel and from a fresh module's, inside any range.
-CommandPayload writeOf(const ParamSpec& spec, std::uint8_t channel) {
-    switch (spec.write) {
+CommandPayload writeOf(const ParamSpec& paramRow, std::uint8_t channel) {
+    switch (paramRow.write) {
         case WriteValueKind::Selection:
-            return writeSelection(spec.id, channel, 5 + channel);
+            return writeSelection(paramRow.id, channel, 5 + channel);
         case WriteValueKind::Integer:
-            return writeInteger(spec.id, channel, spec.range->min + 3 + channel);
+            return writeInteger(paramRow.id, channel, paramRow.range->min + 3 + channel);
         case WriteValueKind::Real:
-            return writeReal(spec.id, channel, -2.5f - channel);
+            return writeReal(paramRow.id, channel, -2.5f - channel);
         case WriteValueKind::ModbusAddress:
             return writeModbusAddress(41);
         case WriteValueKind::OutputRule:
@@ -43,29 +43,29 @@ CommandPayload writeOf(const ParamSpec& spec, std::uint8_t channel) {
         case WriteValueKind::NeverWritten:
             break;
     }
-    ADD_FAILURE() << "no write for parameter " << static_cast<int>(spec.id);
+    ADD_FAILURE() << "no write for parameter " << static_cast<int>(paramRow.id);
     return {};
 }
 
 TEST(VirtualModuleTable, AcknowledgesAWriteOnEachChannelOfAWrittenParameterAndNoFurther) {
     VirtualModule module;
-    for (const ParamSpec& spec : kParamSpecs) {
-        if (spec.write == WriteValueKind::NeverWritten) {
+    for (const ParamSpec& paramRow : kParamSpecs) {
+        if (paramRow.write == WriteValueKind::NeverWritten) {
             continue;
         }
-        for (int channel = 0; channel <= spec.channels; ++channel) {
-            SCOPED_TRACE(std::to_string(static_cast<int>(spec.id)) + "/" + std::to_string(channel));
-            CommandPayload write = writeOf(spec, static_cast<std::uint8_t>(channel));
+        for (int channel = 0; channel <= paramRow.channels; ++channel) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(paramRow.id)) + "/" + std::to_string(channel));
+            CommandPayload write = writeOf(paramRow, static_cast<std::uint8_t>(channel));
             // The MODBUS address's write names channel 0 by itself.
             write.bytes[1] = static_cast<std::uint8_t>(channel);
             const std::optional<Report> ack = send(module, write);
-            if (channel == spec.channels) {
+            if (channel == paramRow.channels) {
                 EXPECT_FALSE(ack.has_value());
                 continue;
             }
             ASSERT_TRUE(ack.has_value());
             EXPECT_EQ((*ack)[1], 2);  // write acknowledgement
-            EXPECT_EQ((*ack)[2], static_cast<std::uint8_t>(spec.id));
+            EXPECT_EQ((*ack)[2], static_cast<std::uint8_t>(paramRow.id));
             EXPECT_EQ((*ack)[3], channel);
         }
     }
@@ -73,17 +73,17 @@ TEST(VirtualModuleTable, AcknowledgesAWriteOnEachChannelOfAWrittenParameterAndNo
 
 TEST(VirtualModuleTable, ReadsBackEachParameterAnsweredOnItsOwnAsItWasWritten) {
     VirtualModule module;
-    for (const ParamSpec& spec : kParamSpecs) {
-        if (!spec.answered() || spec.write == WriteValueKind::NeverWritten) {
+    for (const ParamSpec& paramRow : kParamSpecs) {
+        if (!paramRow.answered() || paramRow.write == WriteValueKind::NeverWritten) {
             continue;
         }
-        for (int channel = 0; channel < spec.channels; ++channel) {
-            SCOPED_TRACE(std::to_string(static_cast<int>(spec.id)) + "/" + std::to_string(channel));
+        for (int channel = 0; channel < paramRow.channels; ++channel) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(paramRow.id)) + "/" + std::to_string(channel));
             const auto ch = static_cast<std::uint8_t>(channel);
-            const CommandPayload write = writeOf(spec, ch);
+            const CommandPayload write = writeOf(paramRow, ch);
             ASSERT_TRUE(send(module, write).has_value());
 
-            const std::optional<Report> answer = send(module, readRequest(spec.id, ch));
+            const std::optional<Report> answer = send(module, readRequest(paramRow.id, ch));
             ASSERT_TRUE(answer.has_value());
             // Report ID, type 1, the identifier, the channel, then the value
             // in the very bytes of the write.
@@ -92,7 +92,7 @@ TEST(VirtualModuleTable, ReadsBackEachParameterAnsweredOnItsOwnAsItWasWritten) {
             const std::vector<std::uint8_t> got(answer->begin() + 4,
                                                 answer->begin() + 4 + expected.size());
             EXPECT_EQ((*answer)[1], 1);
-            EXPECT_EQ((*answer)[2], static_cast<std::uint8_t>(spec.id));
+            EXPECT_EQ((*answer)[2], static_cast<std::uint8_t>(paramRow.id));
             EXPECT_EQ((*answer)[3], ch);
             EXPECT_EQ(got, expected);
         }

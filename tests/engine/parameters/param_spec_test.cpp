@@ -14,15 +14,15 @@ TEST(ParamSpecTable, EachIdentifierByteFindsItsOwnRowAndNoOtherByteFindsOne) {
     for (int byte = 0; byte <= 255; ++byte) {
         SCOPED_TRACE(byte);
         const auto wire = static_cast<std::uint8_t>(byte);
-        const ParamSpec* spec = findParamSpec(wire);
-        EXPECT_EQ(spec != nullptr, paramIdFromByte(wire).has_value());
-        if (spec == nullptr) {
+        const ParamSpec* paramRow = findParamSpec(wire);
+        EXPECT_EQ(paramRow != nullptr, paramIdFromByte(wire).has_value());
+        if (paramRow == nullptr) {
             continue;
         }
         ++rows;
-        EXPECT_EQ(static_cast<std::uint8_t>(spec->id), wire);
-        EXPECT_EQ(&paramSpec(spec->id), spec);
-        EXPECT_EQ(paramIdFromByte(wire), spec->id);
+        EXPECT_EQ(static_cast<std::uint8_t>(paramRow->id), wire);
+        EXPECT_EQ(&paramSpec(paramRow->id), paramRow);
+        EXPECT_EQ(paramIdFromByte(wire), paramRow->id);
     }
     EXPECT_EQ(rows, static_cast<int>(kParamSpecs.size()));
 }
@@ -36,17 +36,17 @@ TEST(ParamSpecTable, TheProtocolLeavesGapsAt0And19And22AndAbove31) {
 }
 
 TEST(ParamSpecTable, TheCatalogueAnswersWhatTheRowSays) {
-    for (const ParamSpec& spec : kParamSpecs) {
-        SCOPED_TRACE(static_cast<int>(spec.id));
-        const auto wire = static_cast<std::uint8_t>(spec.id);
-        EXPECT_EQ(channelCount(spec.id), spec.channels);
-        EXPECT_EQ(writeValueKind(spec.id), spec.write);
-        EXPECT_EQ(isReadBackParameter(wire), spec.answered());
-        const std::optional<IntRange> range = integerRange(spec.id);
-        ASSERT_EQ(range.has_value(), spec.range.has_value());
+    for (const ParamSpec& paramRow : kParamSpecs) {
+        SCOPED_TRACE(static_cast<int>(paramRow.id));
+        const auto wire = static_cast<std::uint8_t>(paramRow.id);
+        EXPECT_EQ(channelCount(paramRow.id), paramRow.channels);
+        EXPECT_EQ(writeValueKind(paramRow.id), paramRow.write);
+        EXPECT_EQ(isReadBackParameter(wire), paramRow.answered());
+        const std::optional<IntRange> range = integerRange(paramRow.id);
+        ASSERT_EQ(range.has_value(), paramRow.range.has_value());
         if (range) {
-            EXPECT_EQ(range->min, spec.range->min);
-            EXPECT_EQ(range->max, spec.range->max);
+            EXPECT_EQ(range->min, paramRow.range->min);
+            EXPECT_EQ(range->max, paramRow.range->max);
         }
     }
 }
@@ -55,15 +55,15 @@ TEST(ParamSpecTable, TheCatalogueAnswersWhatTheRowSays) {
 // negative, none goes beyond a minute in milliseconds, and only the trigger
 // filter may be switched off with 0.
 TEST(ParamSpecTable, IntegerRangesLieWithin0To60000AndOnlyTheTriggerFilterStartsAt0) {
-    for (const ParamSpec& spec : kParamSpecs) {
-        if (!spec.range) {
+    for (const ParamSpec& paramRow : kParamSpecs) {
+        if (!paramRow.range) {
             continue;
         }
-        SCOPED_TRACE(static_cast<int>(spec.id));
-        EXPECT_EQ(spec.write, WriteValueKind::Integer);
-        EXPECT_EQ(spec.range->min, spec.id == ParamId::TriggerFilter ? 0 : 1);
-        EXPECT_LE(spec.range->max, 60000);
-        EXPECT_LT(spec.range->min, spec.range->max);
+        SCOPED_TRACE(static_cast<int>(paramRow.id));
+        EXPECT_EQ(paramRow.write, WriteValueKind::Integer);
+        EXPECT_EQ(paramRow.range->min, paramRow.id == ParamId::TriggerFilter ? 0 : 1);
+        EXPECT_LE(paramRow.range->max, 60000);
+        EXPECT_LT(paramRow.range->min, paramRow.range->max);
     }
 }
 
@@ -87,14 +87,14 @@ TEST(ParamSpecTable, PerChannelParametersFollowTheModulesInputsAndOutputs) {
 }
 
 TEST(ParamSpecTable, ReadOnlyParametersAreExactlyTheBlocksAndTheModulesOwnFacts) {
-    for (const ParamSpec& spec : kParamSpecs) {
-        SCOPED_TRACE(static_cast<int>(spec.id));
-        const bool readOnly = spec.id == ParamId::AdcBlock || spec.id == ParamId::EncBlock ||
-                              spec.id == ParamId::FirmwareVersion ||
-                              spec.id == ParamId::DiagStats || spec.id == ParamId::Temperature;
-        EXPECT_EQ(spec.write == WriteValueKind::NeverWritten, readOnly);
+    for (const ParamSpec& paramRow : kParamSpecs) {
+        SCOPED_TRACE(static_cast<int>(paramRow.id));
+        const bool readOnly = paramRow.id == ParamId::AdcBlock || paramRow.id == ParamId::EncBlock ||
+                              paramRow.id == ParamId::FirmwareVersion ||
+                              paramRow.id == ParamId::DiagStats || paramRow.id == ParamId::Temperature;
+        EXPECT_EQ(paramRow.write == WriteValueKind::NeverWritten, readOnly);
         if (readOnly) {
-            EXPECT_TRUE(spec.answered());
+            EXPECT_TRUE(paramRow.answered());
         }
     }
 }
