@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Saves a picture of every page of the window in both languages, with the
 // virtual module connected and streaming, for the README and for looking at
-// the layout: voltrix-screenshots <directory>.
+// the layout: voltrix-screenshots <directory>. The pictures take the names
+// the README shows them by, so `voltrix-screenshots docs` remakes them.
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +16,27 @@
 #include "ui/window/tfmain.h"
 
 namespace {
+
+// The picture of each page, by the page's object name. The README shows the
+// first five; the others are for looking at the layout.
+struct PagePicture {
+    const char* page;
+    const char* picture;
+};
+constexpr PagePicture kPictures[] = {
+    {"TabSheet1", "indicators"},    {"TabSheet2", "chart"},     {"TabSheet5", "configuration"},
+    {"TabSheet8", "outputs"},       {"TabSheet4", "settings"},  {"TabSheet6", "encoders"},
+    {"TabSheet7", "math"},          {"Wyzwalania", "triggers"},
+};
+
+QString pictureName(const QString& page) {
+    for (const PagePicture& entry : kPictures) {
+        if (page == QLatin1String(entry.page)) {
+            return QLatin1String(entry.picture);
+        }
+    }
+    return page;  // a page added later still gets a picture, by its own name
+}
 
 void runFor(int milliseconds) {
     QEventLoop loop;
@@ -48,8 +70,8 @@ int main(int argc, char** argv) {
         runFor(1500);  // the module connects again and its answers arrive
         auto save = [&](const QString& name) {
             runFor(name == QStringLiteral("TabSheet2") ? 4000 : 300);
-            window.grab().save(
-                QStringLiteral("%1/%2_%3.png").arg(target, name, QLatin1String(suffixes[lang])));
+            window.grab().save(QStringLiteral("%1/%2_%3.png")
+                                   .arg(target, pictureName(name), QLatin1String(suffixes[lang])));
         };
         for (int page = 0; page < pages->count(); ++page) {
             pages->setCurrentIndex(page);
