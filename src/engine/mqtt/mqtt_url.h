@@ -24,7 +24,12 @@ inline constexpr int kMqttPort = 1883;
 inline constexpr int kMqttTlsPort = 8883;
 
 // The URL, or why it is none. A URL without a path gets `defaultPrefix`.
+// The reason never holds a password the text may carry.
 std::variant<MqttUrl, QString> parseMqttUrl(const QString& text, const QString& defaultPrefix);
+
+// `text` as a message may show it: a password in it, whether the text is a
+// valid URL or not, is written as ***.
+QString urlWithoutPassword(const QString& text);
 
 // The prefix a recorder publishes under when its URL names none.
 QString defaultTopicPrefix(const QString& hostName);

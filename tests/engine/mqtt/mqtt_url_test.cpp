@@ -47,6 +47,41 @@ TEST(MqttUrl, RefusesWhatIsNoBrokerOrHoldsAPassword) {
     EXPECT_FALSE(std::get<QString>(secret).contains(QStringLiteral("secret")));
 }
 
+// Whatever is wrong with a URL, the refusal never shows its password, not
+// even a password with characters that end a URL's user part early.
+TEST(MqttUrl, ARefusalNeverShowsThePassword) {
+    struct Case {
+        const char* text;
+        const char* shown;  // a part the refusal does show, to find the URL by
+    };
+    const Case cases[] = {
+        {"mqtt://u:hunter2@host:99999/a", "mqtt://u:***@host:99999/a"},
+        {"mqtt://u:hunter2@host:port/a", "mqtt://u:***@host:port/a"},
+        {"mqtt://u:hunter2@/a", "--password-file"},
+        {"mqtt://u:hunter2@ho st/a", "mqtt://u:***@ho st/a"},
+        {"http://u:hunter2@host/a", "http://u:***@host/a"},
+        {"u:hunter2@host/a", "u:***@host/a"},
+        {"mqtt://u:hunter2@host/a?b=c", "--password-file"},
+        {"mqtt://u:hun#ter2@host/a", "mqtt://u:***@host/a"},
+        {"mqtt://u:hun?ter2@host/a", "mqtt://u:***@host/a"},
+        {"mqtt://u:hun/ter2@host/a", "mqtt://u:***@host/a"},
+        {"mqtt://u:12/hunter2@host/a", "mqtt://u:***@host/a"},
+        {"mqtt://u:hun@ter2@host/a", "mqtt://u:***@host/a"},
+        {"mqtt://u:hunter2@host/a", "--password-file"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseMqttUrl(QString::fromUtf8(c.text), QStringLiteral("voltrix/here"));
+        ASSERT_TRUE(std::holds_alternative<QString>(parsed)) << c.text;
+        const QString& why = std::get<QString>(parsed);
+        EXPECT_FALSE(why.contains(QStringLiteral("hun")) || why.contains(QStringLiteral("ter2")))
+            << c.text << ": " << why.toStdString();
+        EXPECT_TRUE(why.contains(QString::fromUtf8(c.shown))) << c.text << ": " << why.toStdString();
+    }
+    // Without a password the URL is shown as given.
+    EXPECT_EQ(urlWithoutPassword(QStringLiteral("mqtt://u@host:99999/a")),
+              QStringLiteral("mqtt://u@host:99999/a"));
+}
+
 TEST(MqttUrl, DefaultPrefixIsTheHostWithoutWildcardsOrLevels) {
     EXPECT_EQ(defaultTopicPrefix(QStringLiteral("bench1")), QStringLiteral("voltrix/bench1"));
     EXPECT_EQ(defaultTopicPrefix(QStringLiteral("a/b+#")), QStringLiteral("voltrix/a_b__"));
