@@ -57,6 +57,14 @@ std::variant<MqttUrl, QString> parseMqttUrl(const QString& text, const QString& 
             .arg(shown, QLatin1String(kMqttPasswordVariable));
     }
     result.prefix = path.isEmpty() ? defaultPrefix : path;
+    const qsizetype bytes = result.prefix.toUtf8().size();
+    if (static_cast<std::size_t>(bytes) > kMaxTopicPrefixBytes) {
+        return QStringLiteral("the topic prefix is %1 bytes long: MQTT topics are at most %2 "
+                              "bytes, which leaves at most %3 bytes for a prefix")
+            .arg(bytes)
+            .arg(kMaxTopicBytes)
+            .arg(kMaxTopicPrefixBytes);
+    }
     return result;
 }
 

@@ -82,6 +82,41 @@ TEST(MqttUrl, ARefusalNeverShowsThePassword) {
               QStringLiteral("mqtt://u@host:99999/a"));
 }
 
+// Each topic is the prefix, '/' and a name of topics.h; MQTT takes at most
+// 65,535 bytes of UTF-8, and a prefix that leaves no room is refused rather
+// than connected with nothing published.
+TEST(MqttUrl, APrefixTooLongForItsTopicsIsRefused) {
+    EXPECT_EQ(kMaxTopicPrefixBytes, 65535u - 1 - 6 - 64);
+    struct Case {
+        QString prefix;
+        bool taken;
+    };
+    const QString longest(static_cast<qsizetype>(kMaxTopicPrefixBytes), QLatin1Char('p'));
+    const Case cases[] = {
+        {longest, true},
+        {longest + QLatin1Char('p'), false},
+        {QString(70000, QLatin1Char('p')), false},
+        // Two bytes each in UTF-8: fewer characters than bytes allowed.
+        {QString(static_cast<qsizetype>(kMaxTopicPrefixBytes / 2) + 1, QChar(0x00e9)), false},
+        {QString(static_cast<qsizetype>(kMaxTopicPrefixBytes / 2), QChar(0x00e9)), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix.size());
+        const auto parsed = parseMqttUrl(QStringLiteral("mqtt://host/") + c.prefix, QString());
+        ASSERT_EQ(std::holds_alternative<MqttUrl>(parsed), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(std::get<MqttUrl>(parsed).prefix, c.prefix);
+        } else {
+            const QString& why = std::get<QString>(parsed);
+            EXPECT_TRUE(why.contains(QStringLiteral("65535"))) << why.toStdString();
+            EXPECT_LT(why.size(), 200) << "the prefix itself is not repeated";
+        }
+    }
+    // A default prefix is held to the same limit.
+    EXPECT_TRUE(std::holds_alternative<QString>(
+        parseMqttUrl(QStringLiteral("mqtt://host"), QString(70000, QLatin1Char('p')))));
+}
+
 TEST(MqttUrl, DefaultPrefixIsTheHostWithoutWildcardsOrLevels) {
     EXPECT_EQ(defaultTopicPrefix(QStringLiteral("bench1")), QStringLiteral("voltrix/bench1"));
     EXPECT_EQ(defaultTopicPrefix(QStringLiteral("a/b+#")), QStringLiteral("voltrix/a_b__"));
