@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <utility>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "engine/text/program_version.h"
+#include "support/engine/broker_argument_cases.h"
 
 namespace voltrix {
 namespace {
@@ -155,6 +159,60 @@ INSTANTIATE_TEST_SUITE_P(
                       {QStringLiteral("--ca-file"), QStringLiteral("/no/such/ca.pem"), QStringLiteral("a.csv")},
                       QStringLiteral("for a broker's URL")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The recorder and the viewer, as started, refuse the same broker options
+// with the same words, and end: a FIFO nobody writes to among them.
+TEST(BrokerCommandLineTest, BothProgramsRefuseTheSameBrokerOptions) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const test::RefusedBroker& c : test::refusedBrokerCases(folder.path())) {
+        QStringList options;
+        if (!c.caFile.isEmpty()) {
+            options << QStringLiteral("--ca-file") << c.caFile;
+        }
+        if (!c.passwordFile.isEmpty()) {
+            options << QStringLiteral("--password-file") << c.passwordFile;
+        }
+        for (const auto& [path, option] : {std::pair{VOLTRIX_VIEW_PATH, "--follow"},
+                                           std::pair{VOLTRIX_RECORD_PATH, "--publish"}}) {
+            SCOPED_TRACE(std::string(c.name) + " " + path);
+            QProcess process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+                environment.remove(QString::fromLatin1(name));
+            }
+            if (c.passwordVariable) {
+                environment.insert(QStringLiteral("VOLTRIX_MQTT_PASSWORD"), *c.passwordVariable);
+            } else {
+                environment.remove(QStringLiteral("VOLTRIX_MQTT_PASSWORD"));
+            }
+            process.setProcessEnvironment(environment);
+            process.start(QString::fromUtf8(path),
+                          QStringList{QString::fromLatin1(option), c.url} + options);
+            if (!process.waitForFinished(30000)) {
+                process.kill();
+                process.waitForFinished();
+                ADD_FAILURE() << "did not end";
+                continue;
+            }
+            const QString err = QString::fromUtf8(process.readAllStandardError());
+            EXPECT_EQ(process.exitCode(), 64) << err.toStdString();
+            EXPECT_TRUE(err.contains(c.said)) << err.toStdString();
+        }
+    }
+}
+
+TEST(BrokerCommandLineTest, NeitherProgramShowsTheUrlsPassword) {
+    for (const char* url : test::kUrlsWithPassword) {
+        for (const auto& [path, option] : {std::pair{VOLTRIX_VIEW_PATH, "--follow"},
+                                           std::pair{VOLTRIX_RECORD_PATH, "--from"}}) {
+            const Finished run = startWithoutDisplay(
+                path, {QString::fromLatin1(option), QString::fromUtf8(url)});
+            EXPECT_EQ(run.exitCode, 64) << path << " " << url;
+            EXPECT_FALSE(test::showsThePassword(run.err + run.out)) << run.err.toStdString();
+        }
+    }
+}
 
 TEST(ViewCommandLineTest, TheHelpNamesTheBrokersUrl) {
     const Finished help = startWithoutDisplay(VOLTRIX_VIEW_PATH, {QStringLiteral("--help")});

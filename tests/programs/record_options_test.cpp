@@ -9,11 +9,18 @@
 #include <string>
 #include <variant>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "support/engine/broker_argument_cases.h"
+
 namespace voltrix {
 namespace {
 
-RecordCommand parse(const QStringList& arguments) {
-    return parseRecordOptions(QStringList{QStringLiteral("voltrix-record")} + arguments);
+RecordCommand parse(const QStringList& arguments,
+                    const std::optional<QString>& passwordVariable = std::nullopt) {
+    return parseRecordOptions(QStringList{QStringLiteral("voltrix-record")} + arguments,
+                              passwordVariable);
 }
 
 TEST(RecordOptions, ValuesAreTakenAsGiven) {
@@ -78,7 +85,7 @@ TEST(RecordOptions, MistakesAreRefusedWithTheirReason) {
         {{"--min-free", ""}, "--min-free"},
         {{"--publish", "http://broker/x"}, "http://broker/x"},
         {{"--publish", "mqtt://u:pw@broker/x"}, "--password-file"},
-        {{"--from", "mqtt://broker"}, "--from needs the prefix"},
+        {{"--from", "mqtt://broker"}, "names no topic prefix"},
         {{"--from", "mqtt://broker/a", "--virtual"}, "--from"},
         {{"--from", "mqtt://broker/a", "--publish", "mqtt://broker/b"}, "--from"},
         {{"--ca-file", "ca.pem"}, "--ca-file"},
@@ -96,17 +103,25 @@ TEST(RecordOptions, MistakesAreRefusedWithTheirReason) {
 }
 
 TEST(RecordOptions, BrokerOptionsAreTakenAsGiven) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString passwordFile = folder.filePath(QStringLiteral("pw"));
+    QFile made(passwordFile);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.write("s3cret\n");
+    made.close();
     const RecordCommand command =
         parse({"--virtual", "--publish", "mqtts://plant@broker.lan/voltrix/bench1", "--ca-file",
-               "/etc/ca.pem", "--password-file", "/etc/pw", "--publish-queue", "8MiB"});
-    ASSERT_TRUE(std::holds_alternative<RecordOptions>(command));
+               passwordFile, "--password-file", passwordFile, "--publish-queue", "8MiB"});
+    ASSERT_TRUE(std::holds_alternative<RecordOptions>(command))
+        << std::get<PrintAndExit>(command).text.toStdString();
     const auto& options = std::get<RecordOptions>(command);
     ASSERT_TRUE(options.publish);
     EXPECT_TRUE(options.publish->tls);
     EXPECT_EQ(options.publish->user, QStringLiteral("plant"));
     EXPECT_EQ(options.publish->prefix, QStringLiteral("voltrix/bench1"));
-    EXPECT_EQ(options.caFile, QStringLiteral("/etc/ca.pem"));
-    EXPECT_EQ(options.passwordFile, QStringLiteral("/etc/pw"));
+    EXPECT_EQ(options.caFile, passwordFile);
+    EXPECT_EQ(options.password, QStringLiteral("s3cret"));
     EXPECT_EQ(options.publishQueueBytes, std::size_t{8} << 20);
 
     // Without a path the recorder publishes under its host's name.
@@ -115,6 +130,38 @@ TEST(RecordOptions, BrokerOptionsAreTakenAsGiven) {
     const auto archive = std::get<RecordOptions>(parse({"--from", "mqtt://broker/voltrix/b1"}));
     EXPECT_EQ(archive.from->prefix, QStringLiteral("voltrix/b1"));
     EXPECT_FALSE(archive.publish);
+}
+
+// The broker's options are refused as the viewer refuses them.
+TEST(RecordOptions, BrokerOptionsAreRefusedAsTheViewerRefusesThem) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const test::RefusedBroker& c : test::refusedBrokerCases(folder.path())) {
+        SCOPED_TRACE(c.name);
+        QStringList arguments{QStringLiteral("--publish"), c.url};
+        if (!c.caFile.isEmpty()) {
+            arguments << QStringLiteral("--ca-file") << c.caFile;
+        }
+        if (!c.passwordFile.isEmpty()) {
+            arguments << QStringLiteral("--password-file") << c.passwordFile;
+        }
+        const RecordCommand command = parse(arguments, c.passwordVariable);
+        ASSERT_TRUE(std::holds_alternative<PrintAndExit>(command));
+        const auto& refusal = std::get<PrintAndExit>(command);
+        EXPECT_EQ(refusal.code, RecordExit::Usage);
+        EXPECT_TRUE(refusal.text.contains(c.said)) << refusal.text.toStdString();
+    }
+}
+
+TEST(RecordOptions, ARefusedUrlNeverShowsItsPassword) {
+    for (const char* url : test::kUrlsWithPassword) {
+        for (const char* option : {"--publish", "--from"}) {
+            const RecordCommand command = parse({option, url});
+            ASSERT_TRUE(std::holds_alternative<PrintAndExit>(command)) << url;
+            EXPECT_FALSE(test::showsThePassword(std::get<PrintAndExit>(command).text))
+                << std::get<PrintAndExit>(command).text.toStdString();
+        }
+    }
 }
 
 TEST(RecordOptions, SplitTakesASpanOrASize) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/mqtt/broker_password.h"
 
-#include <QFile>
+#include "engine/platform/first_line.h"
 
 namespace voltrix {
 
@@ -9,17 +9,14 @@ BrokerPassword brokerPassword(const QString& passwordFile, const std::optional<Q
     if (passwordFile.isEmpty()) {
         return {variable, {}};
     }
-    QFile file(passwordFile);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A password is one short line; a file of any other kind is not read
+    // whole, and a pipe nobody writes to is not waited for.
+    const FirstLine line = readFirstLine(passwordFile, 4096);
+    if (!line.read) {
         return {std::nullopt, QStringLiteral("cannot read the password file %1: %2")
-                                  .arg(passwordFile, file.errorString())};
+                                  .arg(passwordFile, line.error)};
     }
-    // A password is one short line; a file of any other kind is not read whole.
-    QByteArray line = file.readLine(4096);
-    while (line.endsWith('\n') || line.endsWith('\r')) {
-        line.chop(1);
-    }
-    return {QString::fromUtf8(line), {}};
+    return {QString::fromUtf8(line.line), {}};
 }
 
 std::optional<QString> passwordFromEnvironment() {

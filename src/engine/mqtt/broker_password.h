@@ -18,7 +18,9 @@ struct BrokerPassword {
 };
 
 // The first line of `passwordFile` (without its line end) when one is
-// named, else `variable` (the environment's kMqttPasswordVariable).
+// named, else `variable` (the environment's kMqttPasswordVariable). The
+// file is a regular file or a pipe with a writer (readFirstLine): reading
+// it never waits for a writer that is not there.
 BrokerPassword brokerPassword(const QString& passwordFile, const std::optional<QString>& variable);
 
 // kMqttPasswordVariable, if the environment holds it.

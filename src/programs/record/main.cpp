@@ -63,7 +63,8 @@ int main(int argc, char* argv[]) {
         QCoreApplication::setApplicationVersion(QString::fromLatin1(voltrix::kProgramVersion));
 
         const voltrix::RecordCommand command =
-            voltrix::parseRecordOptions(QCoreApplication::arguments());
+            voltrix::parseRecordOptions(QCoreApplication::arguments(),
+                                        voltrix::passwordFromEnvironment());
         if (const auto* print = std::get_if<voltrix::PrintAndExit>(&command)) {
             std::fprintf(print->code == RecordExit::Done ? stdout : stderr, "%s\n",
                          qPrintable(print->text));
@@ -79,7 +80,6 @@ int main(int argc, char* argv[]) {
         environment.userDirectory = directories.user;
         environment.terminal = terminal;
         environment.standardOutputClosed = streams.outputClosed;
-        environment.mqttPassword = voltrix::passwordFromEnvironment();
         Teller teller(terminal);
         environment.tell = [&teller](const QString& line, bool transient) {
             teller(line, transient);

@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QSysInfo>
 
+#include "engine/mqtt/broker_options.h"
 #include "engine/text/program_version.h"
 
 namespace voltrix {
@@ -131,7 +132,8 @@ PrintAndExit notSeconds(const char* option, const QString& value) {
 
 }  // namespace
 
-RecordCommand parseRecordOptions(const QStringList& arguments) {
+RecordCommand parseRecordOptions(const QStringList& arguments,
+                                 const std::optional<QString>& passwordVariable) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kDescription));
     const QCommandLineOption help = parser.addHelpOption();
@@ -200,8 +202,9 @@ RecordCommand parseRecordOptions(const QStringList& arguments) {
         QStringLiteral("FILE"));
     const QCommandLineOption passwordFile(
         QStringLiteral("password-file"),
-        QStringLiteral("Read the broker password from the first line of FILE (default: the "
-                       "environment variable VOLTRIX_MQTT_PASSWORD)."),
+        QStringLiteral("Read the broker password from the first line of FILE, a file or a pipe "
+                       "with a writer (default: the environment variable "
+                       "VOLTRIX_MQTT_PASSWORD); it goes with the user the URL names."),
         QStringLiteral("FILE"));
     const QCommandLineOption publishQueue(
         QStringLiteral("publish-queue"),
@@ -293,32 +296,32 @@ RecordCommand parseRecordOptions(const QStringList& arguments) {
     }
     options.useVirtual = parser.isSet(useVirtual);
     options.quiet = parser.isSet(quiet);
-    const QString hostPrefix = defaultTopicPrefix(QSysInfo::machineHostName());
-    for (const auto& [option, url] :
-         {std::pair{&publish, &options.publish}, std::pair{&from, &options.from}}) {
-        if (!parser.isSet(*option)) {
-            continue;
-        }
-        // The archive's URL names the recorder it takes the lines of.
-        const std::variant<MqttUrl, QString> parsed =
-            parseMqttUrl(parser.value(*option), option == &from ? QString() : hostPrefix);
-        if (const auto* problem = std::get_if<QString>(&parsed)) {
-            return usageError(*problem);
-        }
-        *url = std::get<MqttUrl>(parsed);
-    }
-    if (options.from && options.from->prefix.isEmpty()) {
-        return usageError(QStringLiteral("--from needs the prefix of the recorder to archive: "
-                                         "mqtt://host/voltrix/bench1"));
-    }
-    if (options.from && (options.publish || options.useVirtual)) {
+    if (parser.isSet(from) && (parser.isSet(publish) || options.useVirtual)) {
         return usageError(QStringLiteral("--from records no module: it takes neither --publish "
                                          "nor --virtual"));
     }
-    options.caFile = parser.value(caFile);
-    options.passwordFile = parser.value(passwordFile);
-    if ((parser.isSet(caFile) || parser.isSet(passwordFile)) && !options.publish && !options.from) {
+    if ((parser.isSet(caFile) || parser.isSet(passwordFile)) && !parser.isSet(publish) &&
+        !parser.isSet(from)) {
         return usageError(QStringLiteral("--ca-file and --password-file need --publish or --from"));
+    }
+    if (parser.isSet(publish) || parser.isSet(from)) {
+        BrokerArguments arguments;
+        arguments.url = parser.value(parser.isSet(from) ? from : publish);
+        // The archive's URL names the recorder it takes the lines of.
+        arguments.defaultPrefix = parser.isSet(from)
+                                      ? QString()
+                                      : defaultTopicPrefix(QSysInfo::machineHostName());
+        arguments.caFile = parser.value(caFile);
+        arguments.passwordFile = parser.value(passwordFile);
+        arguments.passwordVariable = passwordVariable;
+        std::variant<BrokerOptions, QString> checked = checkBrokerOptions(arguments);
+        if (const auto* problem = std::get_if<QString>(&checked)) {
+            return usageError(*problem);
+        }
+        BrokerOptions& broker = std::get<BrokerOptions>(checked);
+        (parser.isSet(from) ? options.from : options.publish) = broker.url;
+        options.caFile = std::move(broker.caFile);
+        options.password = std::move(broker.password);
     }
     if (parser.isSet(publishQueue)) {
         const std::optional<Quantity> amount = quantity(parser.value(publishQueue));

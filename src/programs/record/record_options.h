@@ -61,8 +61,9 @@ struct RecordOptions {
     std::optional<MqttUrl> from;
     // TLS: the certificate authority trusted instead of the system's.
     QString caFile;
-    // The broker password's file; empty: VOLTRIX_MQTT_PASSWORD, if set.
-    QString passwordFile;
+    // The broker password, from --password-file or VOLTRIX_MQTT_PASSWORD;
+    // none: no password is sent.
+    std::optional<QString> password;
     std::size_t publishQueueBytes = LinePublisher::kDefaultQueueBytes;
 };
 
@@ -78,6 +79,10 @@ struct PrintAndExit {
 };
 using RecordCommand = std::variant<RecordOptions, PrintAndExit>;
 
-RecordCommand parseRecordOptions(const QStringList& arguments);
+// The broker options are checked as the viewer's are (checkBrokerOptions),
+// the password read here already: `passwordVariable` is the environment's
+// VOLTRIX_MQTT_PASSWORD.
+RecordCommand parseRecordOptions(const QStringList& arguments,
+                                 const std::optional<QString>& passwordVariable = std::nullopt);
 
 }  // namespace voltrix

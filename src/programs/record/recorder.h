@@ -57,9 +57,6 @@ struct RecorderEnvironment {
     std::function<std::optional<qint64>(const QString& folder)> freeSpace;
     // The longest piece --duration and --wait are waited for at a time.
     std::chrono::milliseconds timerPiece = LongTimer::kDefaultPiece;
-    // The broker password when no --password-file names one
-    // (VOLTRIX_MQTT_PASSWORD).
-    std::optional<QString> mqttPassword;
     // This computer's name, in client IDs and the default topic prefix.
     QString hostName;
 };
@@ -105,8 +102,9 @@ private:
     std::optional<RecordExit> chooseSink(SessionOptions& sessionOptions);
     // Tells why the lines were not all written, and the code that says so.
     RecordExit verdict(RecordExit requested, const LogWriter::Status& status);
-    // The broker's client options for `url`, with the password; the exit
-    // code when the password file cannot be read.
+    // The broker's client options for `url`, with the CA file and the
+    // password the command line gave (checked there: no exit code comes
+    // from here now).
     std::variant<MqttClient::Options, RecordExit> brokerOptions(const MqttUrl& url);
     // --publish: the publisher, and the sink that hands it the file's lines.
     std::optional<RecordExit> startPublishing(const LoadedSettings& loaded,

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 
 #include "device/hid_backend.h"
-#include "engine/mqtt/broker_password.h"
 #include "engine/logging/log_writer.h"
 #include "engine/text/format_value.h"
 #include "mqtt/publishing_log_sink.h"
@@ -43,15 +42,12 @@ double roundedRate(double rate) {
 }  // namespace
 
 std::variant<MqttClient::Options, RecordExit> Recorder::brokerOptions(const MqttUrl& url) {
+    // Checked, and the password read, with the command line
+    // (checkBrokerOptions): nothing is left to refuse here.
     MqttClient::Options options;
     options.url = url;
     options.caFile = options_.caFile;
-    BrokerPassword password = brokerPassword(options_.passwordFile, environment_.mqttPassword);
-    if (!password.error.isEmpty()) {
-        environment_.tell(password.error, false);
-        return RecordExit::Usage;
-    }
-    options.password = std::move(password.password);
+    options.password = options_.password;
     return options;
 }
 

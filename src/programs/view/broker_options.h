@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "engine/mqtt/broker_options.h"
 #include "mqtt/mqtt_client.h"
 
 // voltrix-view following a recorder through a broker: the URL given instead
@@ -16,18 +17,12 @@ namespace voltrix {
 // `argument` is meant as a broker URL (scheme://...), not a file name.
 bool looksLikeUrl(const QString& argument);
 
-struct BrokerArguments {
-    QString url;
-    QString passwordFile;  // empty: the variable, if set
-    QString caFile;        // empty: the system's certificate authorities
-};
-
 // The viewer's connection to the broker: clean session (a viewer shows what
 // comes while it runs, the broker keeps nothing for it), and a client ID of
 // its own per run. Why not, in English for standard error, when the
-// arguments do not make one.
-std::variant<MqttClient::Options, QString> viewerBrokerOptions(
-    const BrokerArguments& arguments, const std::optional<QString>& passwordVariable);
+// arguments do not make one (checkBrokerOptions, the recorder's rules).
+// The URL must name the prefix: `arguments.defaultPrefix` is not used.
+std::variant<MqttClient::Options, QString> viewerBrokerOptions(BrokerArguments arguments);
 
 // The URL as the operator reads it back: scheme, host, port and prefix.
 QString brokerText(const MqttUrl& url);

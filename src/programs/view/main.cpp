@@ -85,7 +85,9 @@ ViewOptions parseCommandLine(const QStringList& arguments, const QString& settin
         QStringLiteral("Keep reading what is appended to the file, or what the broker's URL brings."));
     const QCommandLineOption passwordFile(
         QStringLiteral("password-file"),
-        QStringLiteral("The broker's password: the first line of FILE."), QStringLiteral("FILE"));
+        QStringLiteral("The broker's password: the first line of FILE, a file or a pipe with a "
+                       "writer; it goes with the user the URL names."),
+        QStringLiteral("FILE"));
     const QCommandLineOption caFile(
         QStringLiteral("ca-file"),
         QStringLiteral("For mqtts://: the certificate authority that signed the broker's "
@@ -112,9 +114,13 @@ ViewOptions parseCommandLine(const QStringList& arguments, const QString& settin
                                          "another URL");
         return options;
     }
-    const std::variant<voltrix::MqttClient::Options, QString> broker = voltrix::viewerBrokerOptions(
-        {options.files.front(), parser.value(passwordFile), parser.value(caFile)},
-        voltrix::passwordFromEnvironment());
+    voltrix::BrokerArguments given;
+    given.url = options.files.front();
+    given.caFile = parser.value(caFile);
+    given.passwordFile = parser.value(passwordFile);
+    given.passwordVariable = voltrix::passwordFromEnvironment();
+    const std::variant<voltrix::MqttClient::Options, QString> broker =
+        voltrix::viewerBrokerOptions(std::move(given));
     if (const QString* why = std::get_if<QString>(&broker)) {
         options.problem = *why;
         return options;

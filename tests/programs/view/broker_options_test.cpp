@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/engine/broker_argument_cases.h"
+
 namespace voltrix {
 namespace {
 
@@ -25,8 +27,8 @@ TEST(BrokerOptionsTest, AUrlIsToldFromAFileName) {
 // A viewer keeps no session on the broker and never takes another
 // client's place there.
 TEST(BrokerOptionsTest, AViewerHasACleanSessionAndAClientIdOfItsRun) {
-    const auto options = viewerBrokerOptions(
-        {QStringLiteral("mqtt://op@broker:1884/voltrix/bench"), {}, {}}, std::nullopt);
+    const auto options =
+        viewerBrokerOptions({QStringLiteral("mqtt://op@broker:1884/voltrix/bench"), {}, {}, {}, {}});
     ASSERT_TRUE(std::holds_alternative<MqttClient::Options>(options))
         << std::get<QString>(options).toStdString();
     const MqttClient::Options& client = std::get<MqttClient::Options>(options);
@@ -51,77 +53,49 @@ TEST(BrokerOptionsTest, ThePasswordIsTheFilesFirstLineElseTheVariable) {
     file.close();
     const QString url = QStringLiteral("mqtts://op@broker/voltrix/bench");
 
-    const auto fromFile = viewerBrokerOptions({url, path, {}}, QStringLiteral("from the variable"));
+    const auto fromFile =
+        viewerBrokerOptions({url, {}, {}, path, QStringLiteral("from the variable")});
     ASSERT_TRUE(std::holds_alternative<MqttClient::Options>(fromFile));
     EXPECT_EQ(std::get<MqttClient::Options>(fromFile).password, QStringLiteral("s3cret pass"));
 
     const auto fromVariable =
-        viewerBrokerOptions({url, {}, {}}, QStringLiteral("from the variable"));
+        viewerBrokerOptions({url, {}, {}, {}, QStringLiteral("from the variable")});
     ASSERT_TRUE(std::holds_alternative<MqttClient::Options>(fromVariable));
     EXPECT_EQ(std::get<MqttClient::Options>(fromVariable).password,
               QStringLiteral("from the variable"));
     EXPECT_EQ(std::get<MqttClient::Options>(fromVariable).url.port, kMqttTlsPort);
 }
 
-struct Refused {
-    const char* name;
-    QString url;
-    QString passwordFile;
-    QString caFile;
-    QString why;  // a part of the message
-};
-
-void PrintTo(const Refused& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class RefusedBrokerTest : public ::testing::TestWithParam<Refused> {};
-
-TEST_P(RefusedBrokerTest, SaysWhy) {
-    const Refused& c = GetParam();
-    const auto options = viewerBrokerOptions({c.url, c.passwordFile, c.caFile}, std::nullopt);
+// The URL must name the prefix: the recorder's default is its own host's.
+TEST(BrokerOptionsTest, AUrlWithoutAPrefixIsRefused) {
+    const auto options = viewerBrokerOptions(
+        {QStringLiteral("mqtt://broker"), QStringLiteral("voltrix/here"), {}, {}, {}});
     ASSERT_TRUE(std::holds_alternative<QString>(options));
-    EXPECT_TRUE(std::get<QString>(options).contains(c.why))
-        << std::get<QString>(options).toStdString();
+    EXPECT_TRUE(std::get<QString>(options).contains(QStringLiteral("names no topic prefix")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, RefusedBrokerTest,
-                         ::testing::Values(Refused{"otherScheme",
-                                                   QStringLiteral("http://broker/p"),
-                                                   {},
-                                                   {},
-                                                   QStringLiteral("no broker URL")},
-                                           Refused{"noPrefix",
-                                                   QStringLiteral("mqtt://broker"),
-                                                   {},
-                                                   {},
-                                                   QStringLiteral("names no topic prefix")},
-                                           Refused{"passwordInUrl",
-                                                   QStringLiteral("mqtt://op:pw@broker/p"),
-                                                   {},
-                                                   {},
-                                                   QStringLiteral("--password-file")},
-                                           Refused{"wildcard",
-                                                   QStringLiteral("mqtt://broker/voltrix/+"),
-                                                   {},
-                                                   {},
-                                                   QStringLiteral("+ or #")},
-                                           Refused{"caFileWithoutTls",
-                                                   QStringLiteral("mqtt://broker/p"),
-                                                   {},
-                                                   QStringLiteral("/etc/hostname"),
-                                                   QStringLiteral("mqtts://")},
-                                           Refused{"unreadableCaFile",
-                                                   QStringLiteral("mqtts://broker/p"),
-                                                   {},
-                                                   QStringLiteral("/no/such/ca.pem"),
-                                                   QStringLiteral("/no/such/ca.pem")},
-                                           Refused{"unreadablePasswordFile",
-                                                   QStringLiteral("mqtt://op@broker/p"),
-                                                   QStringLiteral("/no/such/password"),
-                                                   {},
-                                                   QStringLiteral("/no/such/password")}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// The broker's options are refused as the recorder refuses them.
+TEST(BrokerOptionsTest, RefusedAsTheRecorderRefusesThem) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const test::RefusedBroker& c : test::refusedBrokerCases(folder.path())) {
+        SCOPED_TRACE(c.name);
+        const auto options =
+            viewerBrokerOptions({c.url, {}, c.caFile, c.passwordFile, c.passwordVariable});
+        ASSERT_TRUE(std::holds_alternative<QString>(options));
+        EXPECT_TRUE(std::get<QString>(options).contains(c.said))
+            << std::get<QString>(options).toStdString();
+    }
+}
+
+TEST(BrokerOptionsTest, ARefusedUrlNeverShowsItsPassword) {
+    for (const char* url : test::kUrlsWithPassword) {
+        const auto options = viewerBrokerOptions({QString::fromUtf8(url), {}, {}, {}, {}});
+        ASSERT_TRUE(std::holds_alternative<QString>(options)) << url;
+        EXPECT_FALSE(test::showsThePassword(std::get<QString>(options)))
+            << std::get<QString>(options).toStdString();
+    }
+}
 
 }  // namespace
 }  // namespace voltrix
