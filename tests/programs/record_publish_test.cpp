@@ -28,6 +28,18 @@ namespace {
 using testing::MosquittoBroker;
 using testing::MqttTestClient;
 
+// Reads what `process` writes to standard error into `errors` until it
+// holds `text`, for up to 20 s; gives `errors`.
+QByteArray waitForError(QProcess& process, QByteArray& errors, const char* text) {
+    QElapsedTimer patience;
+    patience.start();
+    while (!errors.contains(text) && patience.elapsed() < 20000) {
+        process.waitForReadyRead(200);
+        errors += process.readAllStandardError();
+    }
+    return errors;
+}
+
 class RecordPublish : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -277,6 +289,32 @@ TEST_F(RecordPublish, ValuesAndMetaAreJsonWithTheDocumentedFields) {
     // Every column: the 19 of a line, the outputs six of them.
     EXPECT_EQ(meta.value(QStringLiteral("columns")).toArray().size(), 24);
     EXPECT_NEAR(meta.value(QStringLiteral("report_rate_hz")).toDouble(), 1000, 200) << metas.back().payload;
+}
+
+// A publisher's text reaches the operator escaped and cut short: no escape
+// sequence of its own gets to the terminal, nor 300 KB of it.
+TEST_F(RecordPublish, AnArchiveTellsTheBrokersTextEscapedAndCut) {
+    MqttTestClient sender;
+    ASSERT_TRUE(sender.connect(broker_.port(), broker_.user().toStdString(),
+                               broker_.password().toStdString()))
+        << sender.lastError();
+    const std::string status = "online\x1b[2J\x1b]0;title\x07" + std::string(300000, 'x');
+    ASSERT_TRUE(sender.publish("voltrix/text/status", status, 1, true)) << sender.lastError();
+    auto archive = startRecorder({QStringLiteral("--from"), broker_.url(QStringLiteral("voltrix/text")),
+                                  QStringLiteral("--password-file"), broker_.passwordFile(),
+                                  QStringLiteral("-o"), path("text.csv")});
+    QByteArray errors;
+    waitForError(*archive, errors, "the recorder of voltrix/text is");
+    archive->terminate();
+    ended(*archive);
+    errors += archive->readAllStandardError();
+    EXPECT_TRUE(errors.contains("the recorder of voltrix/text is online\\x1b[2J\\x1b]0;title\\x07xxx"))
+        << errors.left(2000).toStdString();
+    EXPECT_TRUE(errors.contains("(cut, " + QByteArray::number(status.size()) + " bytes in all)"))
+        << errors.left(2000).toStdString();
+    EXPECT_FALSE(errors.contains('\x1b'));
+    EXPECT_FALSE(errors.contains('\x07'));
+    EXPECT_LT(errors.size(), 2000) << "the broker's text was not cut";
 }
 
 }  // namespace

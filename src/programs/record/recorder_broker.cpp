@@ -10,6 +10,7 @@
 #include "engine/mqtt/broker_password.h"
 #include "engine/logging/log_writer.h"
 #include "engine/text/format_value.h"
+#include "engine/text/printable_text.h"
 #include "mqtt/publishing_log_sink.h"
 #include "programs/record/recorder.h"
 #include "session/device_link.h"
@@ -140,7 +141,7 @@ std::optional<RecordExit> Recorder::startArchiving() {
     callbacks.onStatus = [this](std::string_view status) {
         QMetaObject::invokeMethod(
             this,
-            [this, text = QString::fromUtf8(status.data(), static_cast<qsizetype>(status.size()))] {
+            [this, text = printableText(status)] {
                 if (!options_.quiet) {
                     environment_.tell(QStringLiteral("the recorder of %1 is %2")
                                           .arg(options_.from->prefix, text),
