@@ -49,14 +49,16 @@ BatchOrder::Verdict BatchOrder::accept(std::uint64_t run, std::uint64_t sequence
         // not by a gap.
         verdict.newRun = true;
         run_ = run;
-        next_ = sequence;
+        verdict.take = true;
+        last_ = sequence;
+        return verdict;
     }
-    if (sequence < next_) {
+    if (sequence <= last_) {
         return verdict;  // a repeat
     }
     verdict.take = true;
-    verdict.missing = sequence - next_;
-    next_ = sequence + 1;
+    verdict.missing = sequence - last_ - 1;
+    last_ = sequence;
     return verdict;
 }
 

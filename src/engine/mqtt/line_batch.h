@@ -31,7 +31,8 @@ std::string lineBatchHeader(std::uint64_t run, std::uint64_t sequence);
 // The batch a payload holds; nothing when it is not one.
 std::optional<LineBatch> parseLineBatch(std::string_view payload);
 
-// Takes each batch of a run once, in order, and tells the gaps.
+// Takes each batch of a run once, in order, and tells the gaps. A number
+// never wraps: after 2^64-1 a smaller one is a repeat.
 class BatchOrder {
 public:
     struct Verdict {
@@ -44,7 +45,7 @@ public:
 
 private:
     std::optional<std::uint64_t> run_;
-    std::uint64_t next_ = 1;
+    std::uint64_t last_ = 0;  // the sequence number last taken
 };
 
 }  // namespace voltrix

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace voltrix {
 namespace {
 
@@ -44,6 +47,24 @@ TEST(BatchOrder, TakesEachBatchOnceAndCountsGaps) {
         EXPECT_EQ(verdict.missing, step.missing) << step.run << '/' << step.sequence;
         EXPECT_EQ(verdict.newRun, step.newRun) << step.run << '/' << step.sequence;
     }
+}
+
+// A number never wraps: after the largest one, a smaller one of the same
+// run is a repeat, not the next batch.
+TEST(BatchOrder, TheLargestSequenceNumberIsFollowedByNothing) {
+    BatchOrder order;
+    constexpr std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
+    EXPECT_TRUE(order.accept(7, 1).take);
+    const BatchOrder::Verdict largest = order.accept(7, last);
+    EXPECT_TRUE(largest.take);
+    EXPECT_EQ(largest.missing, last - 2);
+    for (const std::uint64_t sequence : {std::uint64_t{2}, std::uint64_t{1}, last}) {
+        const BatchOrder::Verdict repeat = order.accept(7, sequence);
+        EXPECT_FALSE(repeat.take) << sequence;
+        EXPECT_EQ(repeat.missing, 0u) << sequence;
+    }
+    // Another run starts afresh.
+    EXPECT_TRUE(order.accept(8, 2).take);
 }
 
 }  // namespace
