@@ -62,4 +62,66 @@ BatchOrder::Verdict BatchOrder::accept(std::uint64_t run, std::uint64_t sequence
     return verdict;
 }
 
+std::optional<LineBatchReader::Taken> LineBatchReader::read(std::string_view payload) {
+    const std::optional<LineBatch> batch = parseLineBatch(payload);
+    if (!batch) {
+        return std::nullopt;
+    }
+    Taken taken;
+    taken.run = batch->run;
+    taken.sequence = batch->sequence;
+    const BatchOrder::Verdict verdict = order_.accept(batch->run, batch->sequence);
+    if (!verdict.take) {
+        return taken;
+    }
+    taken.take = true;
+    taken.missing = verdict.missing;
+    taken.newRun = verdict.newRun;
+    if (verdict.newRun || verdict.missing != 0) {
+        // The piece's end was in a batch that never came, or is another
+        // run's.
+        if (!piece_.empty()) {
+            piece_.clear();
+            ++taken.piecesDropped;
+        }
+        skipping_ = false;
+    }
+    std::string_view lines = batch->lines;
+    if (skipping_) {
+        const std::size_t end = lines.find('\n');
+        if (end == std::string_view::npos) {
+            return taken;
+        }
+        lines.remove_prefix(end + 1);
+        skipping_ = false;
+    }
+    const std::size_t lastEnd = lines.rfind('\n');
+    const std::size_t whole = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+    if (piece_.empty()) {
+        taken.lines = lines.substr(0, whole);
+        piece_.assign(lines.substr(whole));
+    } else if (whole == 0) {
+        piece_.append(lines);  // the line goes on
+    } else {
+        joined_.assign(piece_).append(lines.substr(0, whole));
+        taken.lines = joined_;
+        piece_.assign(lines.substr(whole));
+    }
+    if (piece_.size() > kLongestPiece) {
+        piece_.clear();
+        ++taken.piecesDropped;
+        skipping_ = true;
+    }
+    return taken;
+}
+
+std::uint64_t LineBatchReader::end() {
+    skipping_ = false;
+    if (piece_.empty()) {
+        return 0;
+    }
+    piece_.clear();
+    return 1;
+}
+
 }  // namespace voltrix

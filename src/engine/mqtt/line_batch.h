@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +47,43 @@ public:
 private:
     std::optional<std::uint64_t> run_;
     std::uint64_t last_ = 0;  // the sequence number last taken
+};
+
+// The batches of a `lines` topic, payload by payload, as whole lines: each
+// batch once, in order (BatchOrder), and what follows a batch's last line
+// end held back until the next batch of its run brings the rest. That piece
+// is never glued to another run's lines or across a gap: it is dropped and
+// counted instead, as it is when the lines end.
+class LineBatchReader {
+public:
+    struct Taken {
+        std::uint64_t run = 0;
+        std::uint64_t sequence = 0;
+        bool take = false;  // false: a repeat, nothing else here holds
+        // Whole lines, each ending with its line end; valid until the next
+        // call.
+        std::string_view lines;
+        std::uint64_t missing = 0;
+        bool newRun = false;
+        // Pieces of lines whose end never came, dropped with this batch.
+        std::uint64_t piecesDropped = 0;
+    };
+
+    // Nothing when the payload is no batch.
+    std::optional<Taken> read(std::string_view payload);
+    // No batch comes any more: the piece still waiting is dropped; how
+    // many were (0 or 1).
+    std::uint64_t end();
+
+    // A piece longer than this is no line of a recorder's: dropped, and
+    // the rest of it up to its line end after it.
+    static constexpr std::size_t kLongestPiece = 64 * 1024;
+
+private:
+    BatchOrder order_;
+    std::string piece_;        // after the last line end of the batch taken last
+    std::string joined_;       // the piece and the lines that end it
+    bool skipping_ = false;    // to the end of a line that was dropped
 };
 
 }  // namespace voltrix

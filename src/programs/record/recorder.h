@@ -113,6 +113,11 @@ private:
                                               SessionOptions& sessionOptions, HidBackend& backend);
     // --from: the subscriber whose lines go to the file.
     std::optional<RecordExit> startArchiving();
+    // --from: gaps and pieces of lines dropped, as they come.
+    void tellArchiveNews(const LineBatchReader::Taken& batch);
+    void tellPiecesDropped(std::uint64_t pieces);
+    // --from: disconnects; the lines taken go to the session.
+    void finishArchiving();
     void brokerStateChanged(bool connected, const QString& problem);
     void tellDrops();
     // The values topic, and the report rate in the columns' description.

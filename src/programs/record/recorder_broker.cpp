@@ -118,19 +118,15 @@ std::optional<RecordExit> Recorder::startArchiving() {
     client.cleanSession = false;
     LineSubscriber::Callbacks callbacks;
     MeasurementSession* session = session_.get();
-    callbacks.onLines = [this, session](std::string_view lines, std::uint64_t missing, bool) {
-        session->appendLines(std::string(lines));
-        if (missing != 0) {
+    callbacks.onLines = [this, session](const LineBatchReader::Taken& batch) {
+        if (!batch.lines.empty()) {
+            session->appendLines(std::string(batch.lines));
+        }
+        if (batch.missing != 0 || batch.piecesDropped != 0) {
+            LineBatchReader::Taken news = batch;
+            news.lines = {};  // not kept past this call
             QMetaObject::invokeMethod(
-                this,
-                [this, missing] {
-                    batchesMissing_ += missing;
-                    environment_.tell(QStringLiteral("%1 batches of lines never reached the "
-                                                     "broker (the publisher dropped them)")
-                                          .arg(missing),
-                                      false);
-                },
-                Qt::QueuedConnection);
+                this, [this, news] { tellArchiveNews(news); }, Qt::QueuedConnection);
         }
     };
     callbacks.onState = [this](const MqttClient::State& state) {
@@ -156,6 +152,34 @@ std::optional<RecordExit> Recorder::startArchiving() {
         return RecordExit::Usage;
     }
     return std::nullopt;
+}
+
+void Recorder::tellArchiveNews(const LineBatchReader::Taken& batch) {
+    if (batch.missing != 0) {
+        batchesMissing_ += batch.missing;
+        environment_.tell(QStringLiteral("%1 batches of lines never reached the broker (the "
+                                         "publisher dropped them)")
+                              .arg(batch.missing),
+                          false);
+    }
+    tellPiecesDropped(batch.piecesDropped);
+}
+
+void Recorder::tellPiecesDropped(std::uint64_t pieces) {
+    if (pieces == 1) {
+        environment_.tell(QStringLiteral("1 unfinished line was dropped: its end never came"), false);
+    } else if (pieces > 1) {
+        environment_.tell(
+            QStringLiteral("%1 unfinished lines were dropped: their end never came").arg(pieces),
+            false);
+    }
+}
+
+void Recorder::finishArchiving() {
+    const std::uint64_t pieces = subscriber_->finish();
+    // The lines it took before it disconnected still go to the file.
+    QCoreApplication::sendPostedEvents(session_.get(), QEvent::MetaCall);
+    tellPiecesDropped(pieces);
 }
 
 void Recorder::brokerStateChanged(bool connected, const QString& problem) {
