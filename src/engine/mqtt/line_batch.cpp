@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/mqtt/line_batch.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -42,23 +43,49 @@ std::optional<LineBatch> parseLineBatch(std::string_view payload) {
     return batch;
 }
 
+std::string runText(std::uint64_t run) {
+    char text[24];
+    const int length =
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(run));
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
 BatchOrder::Verdict BatchOrder::accept(std::uint64_t run, std::uint64_t sequence) {
     Verdict verdict;
-    if (!run_ || *run_ != run) {
+    const auto place = std::find_if(runs_.begin(), runs_.end(),
+                                    [run](const Place& p) { return p.run == run; });
+    if (place == runs_.end()) {
         // A subscriber that joins a run late misses its beginning by choice,
         // not by a gap.
-        verdict.newRun = true;
-        run_ = run;
+        if (runs_.size() == kRunsKept) {
+            runs_.erase(runs_.begin());
+        }
+        runs_.push_back({run, sequence});
         verdict.take = true;
-        last_ = sequence;
+        verdict.newRun = true;
         return verdict;
     }
-    if (sequence <= last_) {
+    if (sequence <= place->last) {
         return verdict;  // a repeat
     }
     verdict.take = true;
-    verdict.missing = sequence - last_ - 1;
-    last_ = sequence;
+    verdict.missing = sequence - place->last - 1;
+    if (place + 1 != runs_.end()) {
+        // Runs are never drawn twice: this one came back after another, so
+        // two recorders publish under the prefix.
+        verdict.newRun = true;
+        const std::uint64_t before = runs_.back().run;
+        const std::pair<std::uint64_t, std::uint64_t> pair = std::minmax(run, before);
+        if (std::find(toldPairs_.begin(), toldPairs_.end(), pair) == toldPairs_.end()) {
+            if (toldPairs_.size() == kPairsKept) {
+                toldPairs_.erase(toldPairs_.begin());
+            }
+            toldPairs_.push_back(pair);
+            verdict.returnedAfter = before;
+        }
+        std::rotate(place, place + 1, runs_.end());
+    }
+    runs_.back().last = sequence;
     return verdict;
 }
 
@@ -77,6 +104,7 @@ std::optional<LineBatchReader::Taken> LineBatchReader::read(std::string_view pay
     taken.take = true;
     taken.missing = verdict.missing;
     taken.newRun = verdict.newRun;
+    taken.returnedAfter = verdict.returnedAfter;
     if (verdict.newRun || verdict.missing != 0) {
         // The piece's end was in a batch that never came, or is another
         // run's.

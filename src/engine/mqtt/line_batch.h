@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The payload of the `lines` topic: the measurement file's lines exactly as
 // written, a batch at a time, after one header line
@@ -32,21 +34,37 @@ std::string lineBatchHeader(std::uint64_t run, std::uint64_t sequence);
 // The batch a payload holds; nothing when it is not one.
 std::optional<LineBatch> parseLineBatch(std::string_view payload);
 
+// A run as the header writes it, for messages: 16 hex digits.
+std::string runText(std::uint64_t run);
+
 // Takes each batch of a run once, in order, and tells the gaps. A number
-// never wraps: after 2^64-1 a smaller one is a repeat.
+// never wraps: after 2^64-1 a smaller one is a repeat. Each run's place is
+// kept, so that a run that comes back after another (two recorders under
+// one prefix) still has its repeats skipped and its gaps counted.
 class BatchOrder {
 public:
     struct Verdict {
         bool take = false;          // new: its lines belong in the file
-        std::uint64_t missing = 0;  // batches skipped just before this one
-        bool newRun = false;        // the first of a run (the recorder restarted)
+        std::uint64_t missing = 0;  // batches of its run skipped just before this one
+        bool newRun = false;        // its run is not the one of the batch taken before
+        // The run taken before, when this batch's run had been taken before
+        // that one: told once for each pair of runs.
+        std::optional<std::uint64_t> returnedAfter;
     };
 
     Verdict accept(std::uint64_t run, std::uint64_t sequence);
 
+    // How many runs and pairs of runs are remembered.
+    static constexpr std::size_t kRunsKept = 16;
+    static constexpr std::size_t kPairsKept = 64;
+
 private:
-    std::optional<std::uint64_t> run_;
-    std::uint64_t last_ = 0;  // the sequence number last taken
+    struct Place {
+        std::uint64_t run = 0;
+        std::uint64_t last = 0;  // the sequence number last taken
+    };
+    std::vector<Place> runs_;  // the run taken last at the back
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> toldPairs_;  // the smaller run first
 };
 
 // The batches of a `lines` topic, payload by payload, as whole lines: each
@@ -65,6 +83,7 @@ public:
         std::string_view lines;
         std::uint64_t missing = 0;
         bool newRun = false;
+        std::optional<std::uint64_t> returnedAfter;  // as in BatchOrder::Verdict
         // Pieces of lines whose end never came, dropped with this batch.
         std::uint64_t piecesDropped = 0;
     };

@@ -113,7 +113,7 @@ private:
                                               SessionOptions& sessionOptions, HidBackend& backend);
     // --from: the subscriber whose lines go to the file.
     std::optional<RecordExit> startArchiving();
-    // --from: gaps and pieces of lines dropped, as they come.
+    // --from: gaps, pieces of lines dropped and runs mixed, as they come.
     void tellArchiveNews(const LineBatchReader::Taken& batch);
     void tellPiecesDropped(std::uint64_t pieces);
     // --from: disconnects; the lines taken go to the session.

@@ -122,7 +122,7 @@ std::optional<RecordExit> Recorder::startArchiving() {
         if (!batch.lines.empty()) {
             session->appendLines(std::string(batch.lines));
         }
-        if (batch.missing != 0 || batch.piecesDropped != 0) {
+        if (batch.missing != 0 || batch.piecesDropped != 0 || batch.returnedAfter) {
             LineBatchReader::Taken news = batch;
             news.lines = {};  // not kept past this call
             QMetaObject::invokeMethod(
@@ -155,6 +155,16 @@ std::optional<RecordExit> Recorder::startArchiving() {
 }
 
 void Recorder::tellArchiveNews(const LineBatchReader::Taken& batch) {
+    const QString run = QString::fromStdString(runText(batch.run));
+    if (batch.returnedAfter) {
+        // A run is drawn afresh at each start: one that comes back is
+        // another recorder's, and the file now mixes the two.
+        environment_.tell(QStringLiteral("run %1 came back after run %2: two recorders publish "
+                                         "under %3, and their lines are mixed in the file")
+                              .arg(run, QString::fromStdString(runText(*batch.returnedAfter)),
+                                   options_.from->prefix),
+                          false);
+    }
     if (batch.missing != 0) {
         batchesMissing_ += batch.missing;
         environment_.tell(QStringLiteral("%1 batches of lines never reached the broker (the "

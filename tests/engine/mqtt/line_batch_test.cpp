@@ -70,6 +70,36 @@ TEST(BatchOrder, TheLargestSequenceNumberIsFollowedByNothing) {
     EXPECT_TRUE(order.accept(8, 2).take);
 }
 
+// Runs are drawn afresh at each start, so a run taken again after another
+// is a second recorder: told once for the pair, naming both, with each
+// run's repeats and gaps still its own.
+TEST(BatchOrder, ARunThatComesBackAfterAnotherIsToldOncePerPair) {
+    BatchOrder order;
+    struct Step {
+        std::uint64_t run, sequence;
+        bool take;
+        std::uint64_t missing;
+        bool newRun;
+        std::optional<std::uint64_t> returnedAfter;
+    };
+    const Step steps[] = {
+        {1, 10, true, 0, true, {}},  {1, 11, true, 0, false, {}}, {2, 5, true, 0, true, {}},
+        {1, 11, false, 0, false, {}},  // a repeat of the first run, late
+        {1, 12, true, 0, true, 2},     // back after 2: told
+        {2, 7, true, 1, true, {}},     // 2 after 1: the same pair
+        {1, 13, true, 0, true, {}},    {3, 1, true, 0, true, {}},
+        {2, 8, true, 0, true, 3},  // a new pair
+        {2, 9, true, 0, false, {}},
+    };
+    for (const Step& step : steps) {
+        const BatchOrder::Verdict verdict = order.accept(step.run, step.sequence);
+        EXPECT_EQ(verdict.take, step.take) << step.run << '/' << step.sequence;
+        EXPECT_EQ(verdict.missing, step.missing) << step.run << '/' << step.sequence;
+        EXPECT_EQ(verdict.newRun, step.newRun) << step.run << '/' << step.sequence;
+        EXPECT_EQ(verdict.returnedAfter, step.returnedAfter) << step.run << '/' << step.sequence;
+    }
+}
+
 TEST(LineBatchReader, RefusesWhatIsNoBatch) {
     LineBatchReader reader;
     EXPECT_FALSE(reader.read("online"));

@@ -235,6 +235,7 @@ TEST_F(RemoteFollowTest, TheFileHoldsWholeLinesEachOnce) {
         {b, 1, linesOf(10, 2) + cut(12), linesOf(10, 2)},
         {b, 2, rest(12) + linesOf(13, 1) + cut(14), linesOf(12, 2)},
         {b, 4, linesOf(20, 1) + cut(21), linesOf(20, 1)},  // 3 is lost, and the end of 14
+        {a, 3, linesOf(30, 2), ""},                        // still a repeat
         {b, 5, rest(21) + linesOf(22, 1), linesOf(21, 2)},
     };
     std::string expected;
