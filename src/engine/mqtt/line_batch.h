@@ -17,8 +17,8 @@
 // `run` (16 hex digits) is drawn afresh each time a recorder starts, and
 // `sequence` counts that run's batches from 1. A subscriber rebuilds the file
 // byte for byte by appending the batches in sequence order, each once: QoS 1
-// may bring a batch twice, and a batch the publisher had to drop leaves a
-// gap in the sequence.
+// may bring a batch twice, and a batch the publisher dropped or the broker
+// lost leaves a gap in the sequence.
 
 namespace voltrix {
 

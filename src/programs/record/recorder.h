@@ -157,7 +157,7 @@ private:
     QString brokerProblem_;
     std::uint64_t toldBatchesDropped_ = 0;
     bool dropping_ = false;  // told that batches are dropped
-    std::uint64_t batchesMissing_ = 0;  // --from: lost before they reached the broker
+    std::uint64_t batchesMissing_ = 0;  // --from: gaps in the sequence numbers
 };
 
 }  // namespace voltrix

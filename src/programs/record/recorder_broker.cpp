@@ -167,9 +167,14 @@ void Recorder::tellArchiveNews(const LineBatchReader::Taken& batch) {
     }
     if (batch.missing != 0) {
         batchesMissing_ += batch.missing;
-        environment_.tell(QStringLiteral("%1 batches of lines never reached the broker (the "
-                                         "publisher dropped them)")
-                              .arg(batch.missing),
+        // The publisher tells the batches it dropped itself; the rest the
+        // broker lost (a restart without persistence, a full queue).
+        environment_.tell(QStringLiteral("%1 batches of lines are missing before batch %2 of run "
+                                         "%3: the publisher or the broker lost them (the "
+                                         "publisher's journal counts those it dropped)")
+                              .arg(batch.missing)
+                              .arg(batch.sequence)
+                              .arg(run),
                           false);
     }
     tellPiecesDropped(batch.piecesDropped);
