@@ -1020,6 +1020,10 @@
         <source>Moduł rejestratora %1 jest odłączony</source>
         <translation>The module of the recorder %1 is disconnected</translation>
     </message>
+    <message>
+        <source>Z brokera %1 odrzucono niedokończone linie: %2</source>
+        <translation>Unfinished lines dropped from the broker %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>voltrix::ViewerWindow</name>

@@ -31,19 +31,17 @@ std::optional<QString> LineSubscriber::start() {
     return client_->start();
 }
 
-void LineSubscriber::finish() {
+std::uint64_t LineSubscriber::finish() {
     client_->finish();
+    // The network thread has ended: no batch brings the rest any more.
+    return reader_.end();
 }
 
 void LineSubscriber::received(std::string_view topic, std::string_view payload) {
     if (topic == linesTopic_) {
-        const std::optional<LineBatch> batch = parseLineBatch(payload);
-        if (!batch) {
-            return;
-        }
-        const BatchOrder::Verdict verdict = order_.accept(batch->run, batch->sequence);
-        if (verdict.take && callbacks_.onLines) {
-            callbacks_.onLines(batch->lines, verdict.missing, verdict.newRun);
+        const std::optional<LineBatchReader::Taken> batch = reader_.read(payload);
+        if (batch && batch->take && callbacks_.onLines) {
+            callbacks_.onLines(*batch);
         }
     } else if (topic == statusTopic_ && callbacks_.onStatus) {
         callbacks_.onStatus(payload);

@@ -13,19 +13,21 @@
 #include "engine/mqtt/line_batch.h"
 #include "mqtt/mqtt_client.h"
 
-// The other end of a LinePublisher: the batches of one recorder's `lines`,
-// each once and in order, with the gaps told; its status and columns too.
+// The other end of a LinePublisher: the whole lines of one recorder's
+// `lines` batches, each batch once and in order, with the gaps told
+// (LineBatchReader); its status and columns too.
 //
-// Threads: the owner constructs, starts and destroys it; the callbacks run
-// on the network thread.
+// Threads: the owner constructs, starts, finishes and destroys it; the
+// callbacks run on the network thread.
 
 namespace voltrix {
 
 class LineSubscriber {
 public:
     struct Callbacks {
-        // New lines; `missing` batches were lost just before them.
-        std::function<void(std::string_view lines, std::uint64_t missing, bool newRun)> onLines;
+        // Each new batch: its whole lines, the batches missing just before
+        // it, the pieces of lines dropped.
+        std::function<void(const LineBatchReader::Taken& batch)> onLines;
         std::function<void(const MqttClient::State&)> onState;
         // The recorder's status ("online", "offline") and whether its module
         // is connected.
@@ -40,15 +42,16 @@ public:
     ~LineSubscriber();
 
     std::optional<QString> start();
-    // Takes what has come and disconnects properly.
-    void finish();
+    // Takes what has come and disconnects properly; how many pieces of
+    // lines were still waiting for their end, and are dropped.
+    std::uint64_t finish();
 
 private:
     void received(std::string_view topic, std::string_view payload);
 
     std::string statusTopic_, moduleTopic_, metaTopic_, linesTopic_;
     Callbacks callbacks_;
-    BatchOrder order_;  // the network thread's
+    LineBatchReader reader_;  // the network thread's, until finish()
     std::unique_ptr<MqttClient> client_;
 };
 

@@ -73,10 +73,10 @@ TEST(LinePublisher, KeepsBatchesUpToItsBudgetAndDropsTheRestWholeAndCounted) {
 
     Received received;
     LineSubscriber::Callbacks callbacks;
-    callbacks.onLines = [&](std::string_view lines, std::uint64_t missing, bool) {
+    callbacks.onLines = [&](const LineBatchReader::Taken& batch) {
         std::lock_guard lock(received.mutex);
-        received.lines.append(lines);
-        received.missing += missing;
+        received.lines.append(batch.lines);
+        received.missing += batch.missing;
     };
     callbacks.onState = [&](const MqttClient::State& state) {
         std::lock_guard lock(received.mutex);

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "engine/mqtt/line_batch.h"
 #include "engine/mqtt/measurement_json.h"
 #include "engine/protocol/quantities.h"
 #include "support/mqtt/mosquitto_broker.h"
@@ -27,6 +32,39 @@ namespace {
 
 using testing::MosquittoBroker;
 using testing::MqttTestClient;
+
+// A line of the file as a recorder writes it, numbered `n`.
+std::string line(int n) {
+    return QStringLiteral("2026-12-11;10:00:%1.000;%2;\r\n")
+        .arg(n % 60, 2, 10, QLatin1Char('0'))
+        .arg(n)
+        .toStdString();
+}
+
+std::string lines(int first, int count) {
+    std::string text;
+    for (int n = first; n < first + count; ++n) {
+        text += line(n);
+    }
+    return text;
+}
+
+// Reads what `process` writes to standard error into `errors` until it
+// holds `text`, for up to 20 s; gives `errors`.
+QByteArray waitForError(QProcess& process, QByteArray& errors, const char* text) {
+    QElapsedTimer patience;
+    patience.start();
+    while (!errors.contains(text) && patience.elapsed() < 20000) {
+        process.waitForReadyRead(200);
+        errors += process.readAllStandardError();
+    }
+    return errors;
+}
+
+// A run as messages name it: 16 hex digits.
+QString runText(std::uint64_t run) {
+    return QStringLiteral("%1").arg(run, 16, 16, QLatin1Char('0'));
+}
 
 class RecordPublish : public ::testing::Test {
 protected:
@@ -114,7 +152,7 @@ TEST_F(RecordPublish, ArchiveEqualsTheRecordingByteForByteAcrossABrokerRestart) 
     const QByteArray copy = archived.readAll();
     EXPECT_EQ(copy.size(), recorded.size()) << archiveErrors.toStdString() << recorderErrors.toStdString();
     EXPECT_TRUE(copy == recorded) << "the archive differs from the recording";
-    EXPECT_FALSE(archiveErrors.contains("never reached")) << archiveErrors.toStdString();
+    EXPECT_FALSE(archiveErrors.contains("are missing")) << archiveErrors.toStdString();
     // The recorder said it was online again after the broker came back; the
     // archive's kept session hears what is published, not the retained.
     EXPECT_GE(archiveErrors.count("the recorder of voltrix/bench1 is online"), 2)
@@ -277,6 +315,119 @@ TEST_F(RecordPublish, ValuesAndMetaAreJsonWithTheDocumentedFields) {
     // Every column: the 19 of a line, the outputs six of them.
     EXPECT_EQ(meta.value(QStringLiteral("columns")).toArray().size(), 24);
     EXPECT_NEAR(meta.value(QStringLiteral("report_rate_hz")).toDouble(), 1000, 200) << metas.back().payload;
+}
+
+// What the broker brings an archive from a publisher that misbehaves, or
+// from two publishers under one prefix: each batch once in sequence order
+// (a number never wraps), whole lines only, and told what it could not keep.
+TEST_F(RecordPublish, AnArchiveKeepsWholeLinesOnceAndTellsWhatItCannotKeep) {
+    const QString url = broker_.url(QStringLiteral("voltrix/raw"));
+    MqttTestClient sender;
+    ASSERT_TRUE(sender.connect(broker_.port(), broker_.user().toStdString(),
+                               broker_.password().toStdString()))
+        << sender.lastError();
+    // Retained: it comes once the archive's subscriptions stand, which are
+    // made in one go with the lines'.
+    ASSERT_TRUE(sender.publish("voltrix/raw/status", "online", 1, true)) << sender.lastError();
+    auto archive = startRecorder({QStringLiteral("--from"), url, QStringLiteral("--password-file"),
+                                  broker_.passwordFile(), QStringLiteral("-o"), path("raw.csv")});
+    QByteArray errors;
+    ASSERT_TRUE(waitForError(*archive, errors, "the recorder of voltrix/raw is online")
+                    .contains("the recorder of voltrix/raw is online"))
+        << errors.toStdString();
+
+    constexpr std::uint64_t a = 0xaaaaaaaaaaaaaaaaULL, b = 0xbbbbbbbbbbbbbbbbULL,
+                            c = 0xccccccccccccccccULL;
+    constexpr std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
+    const auto cut = [](int n) { return line(n).substr(0, 10); };
+    const auto rest = [](int n) { return line(n).substr(10); };
+    struct Sent {
+        std::uint64_t run, sequence;
+        std::string lines;
+        std::string kept;  // what the file takes of it
+    };
+    const std::vector<Sent> sent = {
+        {a, 1, lines(0, 2), lines(0, 2)},
+        {a, last, lines(2, 2), lines(2, 2)},  // a gap, the largest number
+        {a, 2, lines(100, 2), ""},            // smaller: a repeat
+        {b, 1, lines(10, 2) + cut(12), lines(10, 2)},
+        {b, 2, rest(12) + lines(13, 1) + cut(14), line(12) + line(13)},  // the rest of the line
+        {b, 4, lines(20, 1), line(20)},  // a gap: the piece is dropped
+        {b, 5, lines(21, 1) + cut(22), line(21)},
+        {c, 1, lines(30, 1) + cut(31), line(30)},  // another run: b's piece is dropped
+        {b, 6, lines(23, 1), line(23)},            // b comes back after c, c's piece dropped
+        {c, 2, lines(32, 1) + cut(33), line(32)},  // and c after b: the same pair
+    };
+    std::string expected;
+    for (const Sent& batch : sent) {
+        ASSERT_TRUE(sender.publish("voltrix/raw/lines",
+                                   lineBatchHeader(batch.run, batch.sequence) + batch.lines))
+            << sender.lastError();
+        expected += batch.kept;
+    }
+    QElapsedTimer patience;
+    patience.start();
+    while (QFileInfo(path("raw.csv")).size() < static_cast<qint64>(expected.size()) &&
+           patience.elapsed() < 20000) {
+        QThread::msleep(100);
+    }
+    archive->terminate();
+    const int code = ended(*archive);
+    errors += archive->readAllStandardError();
+    EXPECT_EQ(code, 0) << errors.toStdString();
+    QFile file(path("raw.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), expected);
+
+    const QString told = QString::fromUtf8(errors);
+    // The gap: missing, and either end may have lost it.
+    EXPECT_TRUE(told.contains(QStringLiteral("%1 batches of lines are missing before batch %2 of run %3")
+                                  .arg(last - 2)
+                                  .arg(last)
+                                  .arg(runText(a))))
+        << errors.toStdString();
+    EXPECT_EQ(told.count(QStringLiteral("the publisher or the broker lost them")), 2)
+        << errors.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("the publisher dropped them"))) << errors.toStdString();
+    // Two recorders under one prefix, named, once.
+    EXPECT_EQ(told.count(QStringLiteral("came back after")), 1) << errors.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("run %1 came back after run %2")
+                                  .arg(runText(b),
+                                       runText(c))))
+        << errors.toStdString();
+    // Three pieces dropped as the lines came, c's last one when the archive ended.
+    const QRegularExpression pieces(QStringLiteral("(\\d+) unfinished lines? (was|were) dropped"));
+    int dropped = 0;
+    for (auto match = pieces.globalMatch(told); match.hasNext();) {
+        dropped += match.next().captured(1).toInt();
+    }
+    EXPECT_EQ(dropped, 4) << errors.toStdString();
+}
+
+// A publisher's text reaches the operator escaped and cut short: no escape
+// sequence of its own gets to the terminal, nor 300 KB of it.
+TEST_F(RecordPublish, AnArchiveTellsTheBrokersTextEscapedAndCut) {
+    MqttTestClient sender;
+    ASSERT_TRUE(sender.connect(broker_.port(), broker_.user().toStdString(),
+                               broker_.password().toStdString()))
+        << sender.lastError();
+    const std::string status = "online\x1b[2J\x1b]0;title\x07" + std::string(300000, 'x');
+    ASSERT_TRUE(sender.publish("voltrix/text/status", status, 1, true)) << sender.lastError();
+    auto archive = startRecorder({QStringLiteral("--from"), broker_.url(QStringLiteral("voltrix/text")),
+                                  QStringLiteral("--password-file"), broker_.passwordFile(),
+                                  QStringLiteral("-o"), path("text.csv")});
+    QByteArray errors;
+    waitForError(*archive, errors, "the recorder of voltrix/text is");
+    archive->terminate();
+    ended(*archive);
+    errors += archive->readAllStandardError();
+    EXPECT_TRUE(errors.contains("the recorder of voltrix/text is online\\x1b[2J\\x1b]0;title\\x07xxx"))
+        << errors.left(2000).toStdString();
+    EXPECT_TRUE(errors.contains("(cut, " + QByteArray::number(status.size()) + " bytes in all)"))
+        << errors.left(2000).toStdString();
+    EXPECT_FALSE(errors.contains('\x1b'));
+    EXPECT_FALSE(errors.contains('\x07'));
+    EXPECT_LT(errors.size(), 2000) << "the broker's text was not cut";
 }
 
 }  // namespace

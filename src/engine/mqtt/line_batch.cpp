@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/mqtt/line_batch.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -42,22 +43,113 @@ std::optional<LineBatch> parseLineBatch(std::string_view payload) {
     return batch;
 }
 
+std::string runText(std::uint64_t run) {
+    char text[24];
+    const int length =
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(run));
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
 BatchOrder::Verdict BatchOrder::accept(std::uint64_t run, std::uint64_t sequence) {
     Verdict verdict;
-    if (!run_ || *run_ != run) {
+    const auto place = std::find_if(runs_.begin(), runs_.end(),
+                                    [run](const Place& p) { return p.run == run; });
+    if (place == runs_.end()) {
         // A subscriber that joins a run late misses its beginning by choice,
         // not by a gap.
+        if (runs_.size() == kRunsKept) {
+            runs_.erase(runs_.begin());
+        }
+        runs_.push_back({run, sequence});
+        verdict.take = true;
         verdict.newRun = true;
-        run_ = run;
-        next_ = sequence;
+        return verdict;
     }
-    if (sequence < next_) {
+    if (sequence <= place->last) {
         return verdict;  // a repeat
     }
     verdict.take = true;
-    verdict.missing = sequence - next_;
-    next_ = sequence + 1;
+    verdict.missing = sequence - place->last - 1;
+    if (place + 1 != runs_.end()) {
+        // Runs are never drawn twice: this one came back after another, so
+        // two recorders publish under the prefix.
+        verdict.newRun = true;
+        const std::uint64_t before = runs_.back().run;
+        const std::pair<std::uint64_t, std::uint64_t> pair = std::minmax(run, before);
+        if (std::find(toldPairs_.begin(), toldPairs_.end(), pair) == toldPairs_.end()) {
+            if (toldPairs_.size() == kPairsKept) {
+                toldPairs_.erase(toldPairs_.begin());
+            }
+            toldPairs_.push_back(pair);
+            verdict.returnedAfter = before;
+        }
+        std::rotate(place, place + 1, runs_.end());
+    }
+    runs_.back().last = sequence;
     return verdict;
+}
+
+std::optional<LineBatchReader::Taken> LineBatchReader::read(std::string_view payload) {
+    const std::optional<LineBatch> batch = parseLineBatch(payload);
+    if (!batch) {
+        return std::nullopt;
+    }
+    Taken taken;
+    taken.run = batch->run;
+    taken.sequence = batch->sequence;
+    const BatchOrder::Verdict verdict = order_.accept(batch->run, batch->sequence);
+    if (!verdict.take) {
+        return taken;
+    }
+    taken.take = true;
+    taken.missing = verdict.missing;
+    taken.newRun = verdict.newRun;
+    taken.returnedAfter = verdict.returnedAfter;
+    if (verdict.newRun || verdict.missing != 0) {
+        // The piece's end was in a batch that never came, or is another
+        // run's.
+        if (!piece_.empty()) {
+            piece_.clear();
+            ++taken.piecesDropped;
+        }
+        skipping_ = false;
+    }
+    std::string_view lines = batch->lines;
+    if (skipping_) {
+        const std::size_t end = lines.find('\n');
+        if (end == std::string_view::npos) {
+            return taken;
+        }
+        lines.remove_prefix(end + 1);
+        skipping_ = false;
+    }
+    const std::size_t lastEnd = lines.rfind('\n');
+    const std::size_t whole = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+    if (piece_.empty()) {
+        taken.lines = lines.substr(0, whole);
+        piece_.assign(lines.substr(whole));
+    } else if (whole == 0) {
+        piece_.append(lines);  // the line goes on
+    } else {
+        joined_.assign(piece_).append(lines.substr(0, whole));
+        taken.lines = joined_;
+        piece_.assign(lines.substr(whole));
+    }
+    if (piece_.size() > kLongestPiece) {
+        piece_.clear();
+        ++taken.piecesDropped;
+        skipping_ = true;
+    }
+    return taken;
+}
+
+std::uint64_t LineBatchReader::end() {
+    skipping_ = false;
+    if (piece_.empty()) {
+        return 0;
+    }
+    piece_.clear();
+    return 1;
 }
 
 }  // namespace voltrix

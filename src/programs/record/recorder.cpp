@@ -263,9 +263,7 @@ void Recorder::stop(RecordExit code) {
     freeSpaceTimer_.stop();
     valuesTimer_.stop();
     if (subscriber_) {
-        // The lines it took before it disconnected still go to the file.
-        subscriber_->finish();
-        QCoreApplication::sendPostedEvents(session_.get(), QEvent::MetaCall);
+        finishArchiving();
     }
     if (session_) {
         // Returns once every line is in the file, synced and closed.

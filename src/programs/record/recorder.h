@@ -111,6 +111,11 @@ private:
                                               SessionOptions& sessionOptions, HidBackend& backend);
     // --from: the subscriber whose lines go to the file.
     std::optional<RecordExit> startArchiving();
+    // --from: gaps, pieces of lines dropped and runs mixed, as they come.
+    void tellArchiveNews(const LineBatchReader::Taken& batch);
+    void tellPiecesDropped(std::uint64_t pieces);
+    // --from: disconnects; the lines taken go to the session.
+    void finishArchiving();
     void brokerStateChanged(bool connected, const QString& problem);
     void tellDrops();
     // The values topic, and the report rate in the columns' description.
@@ -150,7 +155,7 @@ private:
     QString brokerProblem_;
     std::uint64_t toldBatchesDropped_ = 0;
     bool dropping_ = false;  // told that batches are dropped
-    std::uint64_t batchesMissing_ = 0;  // --from: lost before they reached the broker
+    std::uint64_t batchesMissing_ = 0;  // --from: gaps in the sequence numbers
 };
 
 }  // namespace voltrix

@@ -9,6 +9,7 @@
 #include "device/hid_backend.h"
 #include "engine/logging/log_writer.h"
 #include "engine/text/format_value.h"
+#include "engine/text/printable_text.h"
 #include "mqtt/publishing_log_sink.h"
 #include "programs/record/recorder.h"
 #include "session/device_link.h"
@@ -113,19 +114,15 @@ std::optional<RecordExit> Recorder::startArchiving() {
     client.cleanSession = false;
     LineSubscriber::Callbacks callbacks;
     MeasurementSession* session = session_.get();
-    callbacks.onLines = [this, session](std::string_view lines, std::uint64_t missing, bool) {
-        session->appendLines(std::string(lines));
-        if (missing != 0) {
+    callbacks.onLines = [this, session](const LineBatchReader::Taken& batch) {
+        if (!batch.lines.empty()) {
+            session->appendLines(std::string(batch.lines));
+        }
+        if (batch.missing != 0 || batch.piecesDropped != 0 || batch.returnedAfter) {
+            LineBatchReader::Taken news = batch;
+            news.lines = {};  // not kept past this call
             QMetaObject::invokeMethod(
-                this,
-                [this, missing] {
-                    batchesMissing_ += missing;
-                    environment_.tell(QStringLiteral("%1 batches of lines never reached the "
-                                                     "broker (the publisher dropped them)")
-                                          .arg(missing),
-                                      false);
-                },
-                Qt::QueuedConnection);
+                this, [this, news] { tellArchiveNews(news); }, Qt::QueuedConnection);
         }
     };
     callbacks.onState = [this](const MqttClient::State& state) {
@@ -136,7 +133,7 @@ std::optional<RecordExit> Recorder::startArchiving() {
     callbacks.onStatus = [this](std::string_view status) {
         QMetaObject::invokeMethod(
             this,
-            [this, text = QString::fromUtf8(status.data(), static_cast<qsizetype>(status.size()))] {
+            [this, text = printableText(status)] {
                 if (!options_.quiet) {
                     environment_.tell(QStringLiteral("the recorder of %1 is %2")
                                           .arg(options_.from->prefix, text),
@@ -151,6 +148,49 @@ std::optional<RecordExit> Recorder::startArchiving() {
         return RecordExit::Usage;
     }
     return std::nullopt;
+}
+
+void Recorder::tellArchiveNews(const LineBatchReader::Taken& batch) {
+    const QString run = QString::fromStdString(runText(batch.run));
+    if (batch.returnedAfter) {
+        // A run is drawn afresh at each start: one that comes back is
+        // another recorder's, and the file now mixes the two.
+        environment_.tell(QStringLiteral("run %1 came back after run %2: two recorders publish "
+                                         "under %3, and their lines are mixed in the file")
+                              .arg(run, QString::fromStdString(runText(*batch.returnedAfter)),
+                                   options_.from->prefix),
+                          false);
+    }
+    if (batch.missing != 0) {
+        batchesMissing_ += batch.missing;
+        // The publisher tells the batches it dropped itself; the rest the
+        // broker lost (a restart without persistence, a full queue).
+        environment_.tell(QStringLiteral("%1 batches of lines are missing before batch %2 of run "
+                                         "%3: the publisher or the broker lost them (the "
+                                         "publisher's journal counts those it dropped)")
+                              .arg(batch.missing)
+                              .arg(batch.sequence)
+                              .arg(run),
+                          false);
+    }
+    tellPiecesDropped(batch.piecesDropped);
+}
+
+void Recorder::tellPiecesDropped(std::uint64_t pieces) {
+    if (pieces == 1) {
+        environment_.tell(QStringLiteral("1 unfinished line was dropped: its end never came"), false);
+    } else if (pieces > 1) {
+        environment_.tell(
+            QStringLiteral("%1 unfinished lines were dropped: their end never came").arg(pieces),
+            false);
+    }
+}
+
+void Recorder::finishArchiving() {
+    const std::uint64_t pieces = subscriber_->finish();
+    // The lines it took before it disconnected still go to the file.
+    QCoreApplication::sendPostedEvents(session_.get(), QEvent::MetaCall);
+    tellPiecesDropped(pieces);
 }
 
 void Recorder::brokerStateChanged(bool connected, const QString& problem) {

@@ -15,9 +15,7 @@ QString text(std::string_view bytes) {
 RemoteFollow::RemoteFollow(MqttClient::Options options, const QString& filePath, QObject* parent)
     : QObject(parent), path_(filePath), file_(filePath) {
     LineSubscriber::Callbacks callbacks;
-    callbacks.onLines = [this](std::string_view lines, std::uint64_t missing, bool) {
-        append(lines, missing);
-    };
+    callbacks.onLines = [this](const LineBatchReader::Taken& batch) { append(batch); };
     callbacks.onState = [this](const MqttClient::State& state) {
         emit brokerState(state.connected, state.problem);
     };
@@ -54,17 +52,19 @@ std::optional<RecordedLayout> RemoteFollow::layout() const {
     return layout_;
 }
 
-void RemoteFollow::append(std::string_view lines, std::uint64_t missing) {
-    if (missing > 0) {
-        emit linesLost(missing);
+void RemoteFollow::append(const LineBatchReader::Taken& batch) {
+    if (batch.missing > 0) {
+        emit linesLost(batch.missing);
     }
-    if (writeFailed_) {
+    if (batch.piecesDropped > 0) {
+        emit linesCut(batch.piecesDropped);
+    }
+    if (writeFailed_ || batch.lines.empty()) {
         return;
     }
-    // Whole batches only: the viewer reads what is flushed, and a batch
-    // holds whole lines.
-    const auto size = static_cast<qint64>(lines.size());
-    if (file_.write(lines.data(), size) != size || !file_.flush()) {
+    // Whole lines only (LineBatchReader): the viewer reads what is flushed.
+    const auto size = static_cast<qint64>(batch.lines.size());
+    if (file_.write(batch.lines.data(), size) != size || !file_.flush()) {
         writeFailed_ = true;
         emit writeFailed(file_.errorString());
         return;

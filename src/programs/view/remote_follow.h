@@ -45,6 +45,8 @@ signals:
     void linesWritten();
     // `missing` batches of lines were lost on the way, just before new ones.
     void linesLost(quint64 missing);
+    // `pieces` unfinished lines were dropped: their end never came.
+    void linesCut(quint64 pieces);
     // The connection to the broker: up, or why not.
     void brokerState(bool connected, const QString& problem);
     // The recorder's status ("online", "offline") and its module's
@@ -58,7 +60,7 @@ signals:
 
 private:
     // The network thread's.
-    void append(std::string_view lines, std::uint64_t missing);
+    void append(const LineBatchReader::Taken& batch);
 
     QString path_;
     QFile file_;  // written on the network thread only, once started

@@ -31,6 +31,9 @@ RemoteView::RemoteView(RemoteFollow& follow, ViewerWindow& window, const QString
     connect(&follow, &RemoteFollow::linesLost, this, [this](quint64 missing) {
         tell(tr("Z brokera %1 nie doszły paczki linii: %2").arg(broker_).arg(missing), false);
     });
+    connect(&follow, &RemoteFollow::linesCut, this, [this](quint64 pieces) {
+        tell(tr("Z brokera %1 odrzucono niedokończone linie: %2").arg(broker_).arg(pieces), false);
+    });
     connect(&follow, &RemoteFollow::writeFailed, this, [this](const QString& error) {
         tell(tr("Nie można zapisać linii z brokera %1: %2").arg(broker_, error), true);
     });

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -100,6 +102,7 @@ struct Told {
     bool connected = false;
     QString problem;
     quint64 lost = 0;
+    quint64 cut = 0;  // unfinished lines dropped
     int columns = 0;
     int writes = 0;
     QString recorder;  // its status
@@ -113,6 +116,8 @@ void listen(RemoteFollow& follow, QObject& context, Told& told) {
                      });
     QObject::connect(&follow, &RemoteFollow::linesLost, &context,
                      [&told](quint64 missing) { told.lost += missing; });
+    QObject::connect(&follow, &RemoteFollow::linesCut, &context,
+                     [&told](quint64 pieces) { told.cut += pieces; });
     QObject::connect(&follow, &RemoteFollow::columnsChanged, &context, [&told] { ++told.columns; });
     QObject::connect(&follow, &RemoteFollow::linesWritten, &context, [&told] { ++told.writes; });
     QObject::connect(&follow, &RemoteFollow::recorderStatus, &context,
@@ -192,6 +197,67 @@ TEST_F(RemoteFollowTest, EachBatchIsWrittenOnceInOrder) {
     EXPECT_TRUE(waitFor([&] { return told.writes == 7; }, 20000)) << told.writes;
     EXPECT_EQ(contents(path).toStdString(), expected);
     EXPECT_EQ(told.lost, 1u);
+    follow.finish();
+}
+
+// The largest sequence number is followed by nothing of its run, and the
+// file holds whole lines only: a piece after a batch's last line end waits
+// for the rest from the next batch of its run, and is dropped when a gap
+// or another run comes first.
+TEST_F(RemoteFollowTest, TheFileHoldsWholeLinesEachOnce) {
+    const QString path = dir_.filePath(QStringLiteral("lines.csv"));
+    RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"), path);
+    Told told;
+    startFollowing(follow, told);
+    MqttTestClient sender("remote-follow-test-sender");
+    ASSERT_TRUE(sender.connect(broker_.port(), MosquittoBroker::user().toStdString(),
+                               MosquittoBroker::password().toStdString()))
+        << sender.lastError();
+    // Retained: it comes once the subscriptions stand.
+    ASSERT_TRUE(sender.publish(topicOf(topics::kMeta),
+                               metaOf(dateTimeAdc1AndOutputs()).toStdString(), 1, true))
+        << sender.lastError();
+    ASSERT_TRUE(waitFor([&] { return told.columns == 1; }, 20000));
+
+    const auto cut = [](int n) { return linesOf(n, 1).substr(0, 12); };
+    const auto rest = [](int n) { return linesOf(n, 1).substr(12); };
+    constexpr std::uint64_t a = 0xaaaaaaaaaaaaaaaaULL, b = 0xbbbbbbbbbbbbbbbbULL;
+    constexpr std::uint64_t last = std::numeric_limits<std::uint64_t>::max();
+    struct Sent {
+        std::uint64_t run, sequence;
+        std::string lines;
+        std::string kept;  // what the file takes of it
+    };
+    const std::vector<Sent> sent = {
+        {a, 1, linesOf(0, 2), linesOf(0, 2)},
+        {a, last, linesOf(2, 2), linesOf(2, 2)},
+        {a, 2, linesOf(50, 2), ""},  // smaller than the largest: a repeat
+        {b, 1, linesOf(10, 2) + cut(12), linesOf(10, 2)},
+        {b, 2, rest(12) + linesOf(13, 1) + cut(14), linesOf(12, 2)},
+        {b, 4, linesOf(20, 1) + cut(21), linesOf(20, 1)},  // 3 is lost, and the end of 14
+        {a, 3, linesOf(30, 2), ""},                        // still a repeat
+        {b, 5, rest(21) + linesOf(22, 1), linesOf(21, 2)},
+    };
+    std::string expected;
+    for (const Sent& batch : sent) {
+        ASSERT_TRUE(sender.publish(topicOf(topics::kLines),
+                                   lineBatchHeader(batch.run, batch.sequence) + batch.lines, 1))
+            << sender.lastError();
+        expected += batch.kept;
+    }
+    // Each batch that added lines told it, the news of each before.
+    const int adding = static_cast<int>(
+        std::count_if(sent.begin(), sent.end(), [](const Sent& batch) { return !batch.kept.empty(); }));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return told.writes >= adding ||
+                   contents(path).size() > static_cast<qsizetype>(expected.size());
+        },
+        20000))
+        << told.writes;
+    EXPECT_EQ(contents(path).toStdString(), expected);
+    EXPECT_EQ(told.lost, last - 2 + 1);
+    EXPECT_EQ(told.cut, 1u);
     follow.finish();
 }
 
