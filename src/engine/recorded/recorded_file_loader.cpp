@@ -695,19 +695,28 @@ bool RecordedFileLoader::loadFrom(QFile* streamFile, const std::shared_ptr<Conca
         }
 
         // The end of the file as it is now. The index is kept for the next
-        // open once what was read is shown, and only when it ends at a line end.
+        // open once what was read is shown. It holds whole lines only: a
+        // half line at the end (what a writer cut off leaves) is read again
+        // the next time, and may be whole by then.
         joinReady(true);
-        const bool keep = !stream && carry.empty();
+        const bool keep = !stream;
         if (!options_.follow) {
+            const bool halfLine = !carry.empty() && !discarding;
+            if (keep && halfLine) {
+                // Kept before the half line joins the index as a line of its own.
+                publish();
+                saveCache(true);
+            }
             finishLines();
             local_.pendingBytes = 0;
             local_.caughtUp = true;
             publish();
-            if (keep) {
+            if (keep && !halfLine) {
                 saveCache(true);
             }
             return false;
         }
+        // Followed, a half line stays out of the index until its end comes.
         const bool caughtUpNow = !local_.caughtUp;
         if (caughtUpNow) {
             local_.caughtUp = true;

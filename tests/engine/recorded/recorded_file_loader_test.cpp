@@ -300,6 +300,35 @@ TEST_F(RecordedFileLoaderTest, TheIndexIsKeptForTheNextOpenAndNeverTrustedBlindl
     EXPECT_GT(nowhere.lines->size(), 0u);
 }
 
+// What a power cut or a killed writer leaves: a file ending in half a line.
+// The whole lines' index is kept; the second open takes it and reads only
+// the half line, which counts as skipped both times.
+TEST_F(RecordedFileLoaderTest, AFileEndingInHalfALineKeepsTheIndexOfItsWholeLines) {
+    const auto path = file("cut.csv");
+    const auto cache = file("cache");
+    const std::string whole = lines(0, 3000);
+    const std::string half = line(3000).substr(0, 20);
+    append(path, whole + half);
+    const CachedLoad first = loadWithCache({path}, layout(), cache);
+    EXPECT_EQ(first.progress.bytesFromCache, 0u);
+    EXPECT_EQ(first.progress.lines, 3000u);
+    EXPECT_EQ(first.progress.skippedLines, 1u);
+
+    const CachedLoad again = loadWithCache({path}, layout(), cache);
+    EXPECT_EQ(again.progress.bytesFromCache, whole.size());
+    EXPECT_EQ(again.progress.bytesRead, whole.size() + half.size());
+    EXPECT_EQ(again.progress.lines, 3000u);
+    EXPECT_EQ(again.progress.skippedLines, 1u);
+    expectSameLines(*again.lines, *first.lines);
+
+    // The rest of the line comes: the kept index still holds, and the line is read.
+    append(path, line(3000).substr(20) + lines(3001, 10));
+    const CachedLoad grown = loadWithCache({path}, layout(), cache);
+    EXPECT_EQ(grown.progress.bytesFromCache, whole.size());
+    EXPECT_EQ(grown.progress.lines, 3011u);
+    EXPECT_EQ(grown.progress.skippedLines, 0u);
+}
+
 TEST_F(RecordedFileLoaderTest, TheFilesOfASplitRecordingReadAsOneTimeline) {
     // Three files, the second without a line end at its last line, then an
     // hour's break before the third.
