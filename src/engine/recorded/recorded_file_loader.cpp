@@ -20,6 +20,7 @@
 
 #include "engine/platform/thread_name.h"
 #include "engine/recorded/concatenated_file.h"
+#include "engine/recorded/indexed_content_check.h"
 #include "engine/recorded/line_parser.h"
 #include "engine/recorded/recorded_index_cache.h"
 
@@ -175,15 +176,6 @@ std::string indexCacheKey(const ConcatenatedFile& files, const RecordedLayout& l
         key += " head " + std::to_string(hashBytes(std::string_view(first.data(), n > 0 ? static_cast<std::size_t>(n) : 0)));
     }
     return key;
-}
-
-// The hash of the bytes just before `end`: a file written anew with the same
-// first bytes tells itself here.
-std::uint64_t tailCheckOf(const ConcatenatedFile& files, std::uint64_t end) {
-    std::vector<char> tail(4096);
-    const std::uint64_t from = end > tail.size() ? end - tail.size() : 0;
-    const std::int64_t n = files.read(from, tail.data(), static_cast<std::size_t>(end - from));
-    return hashBytes(std::string_view(tail.data(), n > 0 ? static_cast<std::size_t>(n) : 0), end);
 }
 
 std::string systemText(int errorCode) {
@@ -518,8 +510,9 @@ bool RecordedFileLoader::loadFrom(QFile* streamFile, const std::shared_ptr<Conca
             RecordedIndex cached;
             const auto tail = loadIndexCache(options_.cacheFolder, cacheKey, cached);
             if (tail && cached.layout() == layout_ && cached.endOffset() <= files->size() &&
-                *tail == tailCheckOf(*files, cached.endOffset())) {
-                // Read before, and unchanged up to where it was read: go on from there.
+                *tail == indexedContentCheck(*files, cached)) {
+                // Read before, and unchanged up to where it was read (its
+                // tail and a few bytes of each block): go on from there.
                 offset = cached.endOffset();
                 fileLines_ = cached.fileLines();
                 local_.bytesFromCache = offset;
@@ -539,8 +532,7 @@ bool RecordedFileLoader::loadFrom(QFile* streamFile, const std::shared_ptr<Conca
         }
         savedAt = index_.endOffset();
         savedWhen = std::chrono::steady_clock::now();
-        saveIndexCache(options_.cacheFolder, cacheKey, index_,
-                       tailCheckOf(*files, index_.endOffset()));
+        saveIndexCache(options_.cacheFolder, cacheKey, index_, indexedContentCheck(*files, index_));
     };
 
     ChunkParserPool pool(layout_, options_.parserThreads);

@@ -51,8 +51,9 @@ std::uint64_t hashBytes(std::string_view bytes, std::uint64_t seed = 0);
 // The cache file of `key` in `folder`: <16 hex digits of hashBytes(key)>.vxidx.
 std::filesystem::path indexCacheFile(const std::filesystem::path& folder, std::string_view key);
 
-// `tailCheck` is the loader's own word on the file (a hash of the bytes just
-// before the indexed end), handed back on reading.
+// `tailCheck` is the loader's own word on the file (indexedContentCheck: a
+// hash of the bytes just before the indexed end and of a few bytes of each
+// block), handed back on reading.
 QByteArray encodeIndexCache(const RecordedIndex& index, std::string_view key,
                             std::uint64_t tailCheck);
 // False for anything but an intact cache of `key` that makes an index;

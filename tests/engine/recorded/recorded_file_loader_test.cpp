@@ -329,6 +329,45 @@ TEST_F(RecordedFileLoaderTest, AFileEndingInHalfALineKeepsTheIndexOfItsWholeLine
     EXPECT_EQ(grown.progress.skippedLines, 0u);
 }
 
+// Lines garbled in place, the size kept (and here the modification time
+// too): the kept index no longer tells the file, which is read anew as a
+// first open reads it.
+TEST_F(RecordedFileLoaderTest, ARewriteInPlaceOfTheSameSizeIsReadAnew) {
+    const auto path = file("rewritten.csv");
+    const auto cache = file("cache");
+    append(path, lines(0, 20000));
+    const CachedLoad first = loadWithCache({path}, layout(), cache);
+    ASSERT_EQ(first.progress.lines, 20000u);
+    ASSERT_EQ(loadWithCache({path}, layout(), cache).progress.bytesFromCache,
+              contents(path).size());
+
+    const auto written = std::filesystem::last_write_time(path);
+    std::string text = contents(path);
+    const std::size_t from = lines(0, 9950).size();
+    const std::size_t to = lines(0, 10050).size();
+    for (std::size_t i = from; i < to; ++i) {
+        if (text[i] != '\n') {
+            text[i] = '#';
+        }
+    }
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(from));
+        out.write(text.data() + from, static_cast<std::streamsize>(to - from));
+    }
+    std::filesystem::last_write_time(path, written);
+    ASSERT_EQ(contents(path), text);
+
+    const CachedLoad fresh = loadWithCache({path}, layout(), {});
+    EXPECT_EQ(fresh.progress.lines, 19900u);
+    EXPECT_EQ(fresh.progress.skippedLines, 100u);
+    const CachedLoad kept = loadWithCache({path}, layout(), cache);
+    EXPECT_EQ(kept.progress.bytesFromCache, 0u);
+    EXPECT_EQ(kept.progress.lines, 19900u);
+    EXPECT_EQ(kept.progress.skippedLines, 100u);
+    expectSameLines(*kept.lines, *fresh.lines);
+}
+
 TEST_F(RecordedFileLoaderTest, TheFilesOfASplitRecordingReadAsOneTimeline) {
     // Three files, the second without a line end at its last line, then an
     // hour's break before the third.
