@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "engine/recorded/concatenated_file.h"
@@ -40,6 +41,21 @@ std::uint64_t indexedContentCheck(const ConcatenatedFile& files, const RecordedI
         h = hashRange(files, middle, std::min(stop, middle + kBlockSampleBytes), h, buffer);
     }
     return h;
+}
+
+bool rewrittenSinceKept(const ConcatenatedFile& files, std::uint64_t indexedEnd,
+                        std::filesystem::file_time_type keptAt) {
+    for (std::size_t i = 0; i < files.files().size(); ++i) {
+        if (files.fileStart(i + 1) > indexedEnd) {
+            break;
+        }
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(files.files()[i], error);
+        if (error || written > keptAt) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace voltrix

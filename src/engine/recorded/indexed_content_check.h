@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 // What tells the bytes an index was made of, cheaply enough to be checked
 // at each open: the hash of the last 4 KiB before the index's end, and of
@@ -21,5 +22,13 @@ class RecordedIndex;
 inline constexpr std::uint64_t kBlockSampleBytes = 32;
 
 std::uint64_t indexedContentCheck(const ConcatenatedFile& files, const RecordedIndex& index);
+
+// A file of the set that the index holds whole (up to `indexedEnd`) and
+// whose modification time is later than `keptAt`, when the index was kept:
+// it cannot have grown, so it was written in place, wherever the samples
+// fall. A file the index ends inside may have grown since, and is left to
+// the bytes' check.
+bool rewrittenSinceKept(const ConcatenatedFile& files, std::uint64_t indexedEnd,
+                        std::filesystem::file_time_type keptAt);
 
 }  // namespace voltrix

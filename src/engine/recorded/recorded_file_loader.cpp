@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "engine/platform/thread_name.h"
@@ -508,11 +509,17 @@ bool RecordedFileLoader::loadFrom(QFile* streamFile, const std::shared_ptr<Conca
         if (!options_.cacheFolder.empty()) {
             cacheKey = indexCacheKey(*files, layout_);
             RecordedIndex cached;
+            std::error_code noTime;
+            const auto keptAt = std::filesystem::last_write_time(
+                indexCacheFile(options_.cacheFolder, cacheKey), noTime);
             const auto tail = loadIndexCache(options_.cacheFolder, cacheKey, cached);
-            if (tail && cached.layout() == layout_ && cached.endOffset() <= files->size() &&
+            if (tail && !noTime && cached.layout() == layout_ &&
+                cached.endOffset() <= files->size() &&
+                !rewrittenSinceKept(*files, cached.endOffset(), keptAt) &&
                 *tail == indexedContentCheck(*files, cached)) {
-                // Read before, and unchanged up to where it was read (its
-                // tail and a few bytes of each block): go on from there.
+                // Read before, and unchanged up to where it was read (not
+                // written since when it cannot have grown, its tail and a few
+                // bytes of each block the same): go on from there.
                 offset = cached.endOffset();
                 fileLines_ = cached.fileLines();
                 local_.bytesFromCache = offset;

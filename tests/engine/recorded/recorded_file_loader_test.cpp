@@ -331,7 +331,7 @@ TEST_F(RecordedFileLoaderTest, AFileEndingInHalfALineKeepsTheIndexOfItsWholeLine
 
 // Lines garbled in place, the size kept (and here the modification time
 // too): the kept index no longer tells the file, which is read anew as a
-// first open reads it.
+// first open reads it. A change the sampled bytes miss is told by the time.
 TEST_F(RecordedFileLoaderTest, ARewriteInPlaceOfTheSameSizeIsReadAnew) {
     const auto path = file("rewritten.csv");
     const auto cache = file("cache");
@@ -366,6 +366,28 @@ TEST_F(RecordedFileLoaderTest, ARewriteInPlaceOfTheSameSizeIsReadAnew) {
     EXPECT_EQ(kept.progress.lines, 19900u);
     EXPECT_EQ(kept.progress.skippedLines, 100u);
     expectSameLines(*kept.lines, *fresh.lines);
+
+    // One value changed inside a block, away from the bytes the check
+    // samples: with the old time the kept index is still taken; written
+    // since it was kept, the file cannot have grown and is read anew.
+    const std::size_t at = lines(0, 10010).size() + 40;  // line 26 of its block
+    ASSERT_NE(text[at], '\n');
+    ASSERT_NE(text[at], ';');
+    text[at] = text[at] == '1' ? '2' : '1';
+    const auto rewrite = [&] {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(at));
+        out.write(text.data() + at, 1);
+    };
+    rewrite();
+    std::filesystem::last_write_time(path, written);
+    EXPECT_EQ(loadWithCache({path}, layout(), cache).progress.bytesFromCache, text.size());
+    rewrite();
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() +
+                                               std::chrono::hours(1));
+    const CachedLoad later = loadWithCache({path}, layout(), cache);
+    EXPECT_EQ(later.progress.bytesFromCache, 0u);
+    expectSameLines(*later.lines, *loadWithCache({path}, layout(), {}).lines);
 }
 
 TEST_F(RecordedFileLoaderTest, TheFilesOfASplitRecordingReadAsOneTimeline) {
