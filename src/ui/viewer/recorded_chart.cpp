@@ -190,35 +190,39 @@ void QuantitiesTrace::buildSpans(const RecordedData& data, std::size_t quantity)
     const std::size_t first = starts.front();
     const std::size_t last = starts.back();
     spans_.clear();
+    // A jump in time breaks the line, as in the blocks: between two lines,
+    // two pixel columns of lines, or a column and a line just outside.
+    const bool perLine = last - first <= 2 * static_cast<std::size_t>(width);
+    const TimeGapRule gap = perLine ? TimeGapRule(width, last - first) : TimeGapRule::forColumns();
+    double previousX = std::numeric_limits<double>::quiet_NaN();
+    const auto breakAtGap = [&](double px) {
+        if (gap.between(previousX, px)) {
+            spans_.breakLine();
+        }
+        previousX = px;
+    };
     const auto addLine = [&](std::size_t i) {
-        spans_.add({keyPixel(x[i]), valuePixel(values[i])});
+        const double px = keyPixel(x[i]);
+        breakAtGap(px);
+        spans_.add({px, valuePixel(values[i])});
     };
     // The lines just outside the range too, so that the line reaches the edges.
     if (first > 0) {
         addLine(first - 1);
     }
-    if (last - first <= 2 * static_cast<std::size_t>(width)) {
-        // A jump in time breaks the line, as in the blocks.
-        const TimeGapRule gap(width, last - first);
+    if (perLine) {
         for (std::size_t i = first; i < last; ++i) {
-            if (i > 0 && gap.between(keyPixel(x[i - 1]), keyPixel(x[i]))) {
-                spans_.breakLine();
-            }
             addLine(i);
         }
     } else {
-        const TimeGapRule gap = TimeGapRule::forColumns();
-        int lastFilled = -1;
         for (int c = 0; c < width; ++c) {
             const std::size_t a = starts[c];
             const std::size_t b = starts[c + 1];
             if (a == b) {
-                continue;
+                continue;  // a run of such columns is a jump in time
             }
-            if (lastFilled >= 0 && gap.between(lastFilled, c)) {
-                spans_.breakLine();  // a run of columns without a line: a jump in time
-            }
-            lastFilled = c;
+            const double cx = left + c + 0.5;
+            breakAtGap(cx);
             const MinMax range = data.minMax(quantity, a, b);
             if (range.empty()) {
                 spans_.breakLine();
@@ -226,7 +230,6 @@ void QuantitiesTrace::buildSpans(const RecordedData& data, std::size_t quantity)
             }
             // First, lowest, highest, last: the column's span, joined to its
             // neighbours where the data goes on.
-            const double cx = left + c + 0.5;
             if (!std::isnan(values[a])) {
                 spans_.add({cx, valuePixel(values[a])});
             }
@@ -364,52 +367,52 @@ void OutputsTrace::draw(QCPPainter* painter) {
 
 void OutputsTrace::markLines(const RecordedData& data) {
     const PixelMap keyPixel(keyAxis());
-    const int width = std::max(keyAxis()->axisRect()->width(), 1);
     const double left = keyAxis()->axisRect()->left();
     const std::span<const std::uint8_t> outputs = data.outputs();
     const std::span<const double> x = data.x();
+    // The columns of the quantities' area, which this band lines up with.
     const std::vector<std::size_t>& starts = chart_->columnStarts(data);
+    const int width = static_cast<int>(starts.size()) - 1;
     // The lines just outside the range too, so that the steps reach the edges.
     const std::size_t first = starts.front() > 0 ? starts.front() - 1 : 0;
     const std::size_t last = std::min(starts.back() + 1, outputs.size());
+    const bool perLine = starts.back() - starts.front() <= 2 * static_cast<std::size_t>(width);
+    const TimeGapRule gap = perLine ? TimeGapRule(width, starts.back() - starts.front())
+                                    : TimeGapRule::forColumns();
+    const auto add = [&](Mark mark) {
+        mark.breakBefore = !marks_.empty() && gap.between(marks_.back().x, mark.x);
+        marks_.push_back(mark);
+    };
     const auto line = [&](std::size_t i) {
         Mark mark;
         mark.x = keyPixel(x[i]);
         mark.add(outputs[i], outputs[i], outputs[i], outputs[i]);
-        return mark;
+        mark.step = perLine;  // each line's step
+        add(mark);
     };
-    if (starts.back() - starts.front() <= 2 * static_cast<std::size_t>(width)) {
-        // Each line's step.
-        const TimeGapRule gap(width, starts.back() - starts.front());
+    if (perLine) {
         for (std::size_t i = first; i < last; ++i) {
-            Mark mark = line(i);
-            mark.breakBefore = i > first && gap.between(marks_.back().x, mark.x);
-            mark.step = true;
-            marks_.push_back(mark);
+            line(i);
         }
         return;
     }
     // A pixel column's lines at a time.
     if (first < starts.front()) {
-        marks_.push_back(line(first));
+        line(first);
     }
-    const TimeGapRule gap = TimeGapRule::forColumns();
-    int lastFilled = -1;
     for (int c = 0; c < width; ++c) {
         if (starts[c] == starts[c + 1]) {
             continue;
         }
         Mark mark;
         mark.x = left + c + 0.5;
-        mark.breakBefore = lastFilled >= 0 && gap.between(lastFilled, c);
-        lastFilled = c;
         for (std::size_t i = starts[c]; i < starts[c + 1]; ++i) {
             mark.add(outputs[i], outputs[i], outputs[i], outputs[i]);
         }
-        marks_.push_back(mark);
+        add(mark);
     }
     if (starts.back() < outputs.size()) {
-        marks_.push_back(line(starts.back()));
+        line(starts.back());
     }
 }
 

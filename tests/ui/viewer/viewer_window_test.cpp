@@ -366,6 +366,17 @@ TEST_F(ViewerWindowTest, YearsBetweenTwoFilesBreakTheOutputsAsTheQuantities) {
             EXPECT_EQ(traceIn(*chart, rect, 0.1, 0.9), 0) << lower << what;
         }
     }
+    // The end of the first file, then nothing: no line runs on towards the
+    // next file's first line, whether the lines are drawn one by one or a
+    // pixel column at a time.
+    for (const std::int64_t shown : {400, 4000}) {
+        chart->xAxis->setRange(xOf(kLines - shown / 2), xOf(kLines + shown / 2));
+        for (QCPAxisRect* rect : {chart->axisRect(), chart->outputsRect()}) {
+            const char* what = rect == chart->axisRect() ? "quantities" : "outputs";
+            EXPECT_GT(traceIn(*chart, rect, 0.1, 0.45), 0) << shown << what;
+            EXPECT_EQ(traceIn(*chart, rect, 0.55, 1), 0) << shown << what;
+        }
+    }
 }
 
 TEST_F(ViewerWindowTest, AFollowedFileShowsWhatIsAppendedAndKeepsItsEndInView) {
