@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -221,6 +223,39 @@ TEST(ViewCommandLineTest, TheHelpNamesTheBrokersUrl) {
         << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(QStringLiteral("--password-file"))) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(QStringLiteral("--ca-file"))) << help.out.toStdString();
+}
+
+// A cache folder others may write to: the viewer says so once on standard
+// error, keeps no index there and goes on (its window stays open).
+TEST(ViewCommandLineTest, ACacheFolderOthersMayWriteToIsToldAndLeftAlone) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString cache = home.filePath(QStringLiteral("cache"));
+    ASSERT_TRUE(QDir().mkpath(cache + QStringLiteral("/voltrix")));
+    ASSERT_TRUE(QFile::setPermissions(cache + QStringLiteral("/voltrix"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    process.setProcessEnvironment(environment);
+    process.setReadChannel(QProcess::StandardError);
+    process.start(QString::fromUtf8(VOLTRIX_VIEW_PATH), {});
+    const QString told = QStringLiteral("voltrix-view: file indexes are not kept in ") + cache +
+                         QStringLiteral("/voltrix: other users may write to it\n");
+    QString err;
+    while (!err.contains(told) && process.waitForReadyRead(30000)) {
+        err += QString::fromUtf8(process.readAllStandardError());
+    }
+    EXPECT_TRUE(err.contains(told)) << err.toStdString();
+    EXPECT_EQ(process.state(), QProcess::Running) << err.toStdString();
+    process.kill();
+    process.waitForFinished();
+    err += QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(err.count(told), 1) << err.toStdString();
+    EXPECT_TRUE(QDir(cache + QStringLiteral("/voltrix")).isEmpty());
 }
 
 }  // namespace

@@ -16,10 +16,12 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "engine/platform/thread_name.h"
 #include "engine/recorded/concatenated_file.h"
+#include "engine/recorded/indexed_content_check.h"
 #include "engine/recorded/line_parser.h"
 #include "engine/recorded/recorded_index_cache.h"
 
@@ -175,15 +177,6 @@ std::string indexCacheKey(const ConcatenatedFile& files, const RecordedLayout& l
         key += " head " + std::to_string(hashBytes(std::string_view(first.data(), n > 0 ? static_cast<std::size_t>(n) : 0)));
     }
     return key;
-}
-
-// The hash of the bytes just before `end`: a file written anew with the same
-// first bytes tells itself here.
-std::uint64_t tailCheckOf(const ConcatenatedFile& files, std::uint64_t end) {
-    std::vector<char> tail(4096);
-    const std::uint64_t from = end > tail.size() ? end - tail.size() : 0;
-    const std::int64_t n = files.read(from, tail.data(), static_cast<std::size_t>(end - from));
-    return hashBytes(std::string_view(tail.data(), n > 0 ? static_cast<std::size_t>(n) : 0), end);
 }
 
 std::string systemText(int errorCode) {
@@ -516,10 +509,17 @@ bool RecordedFileLoader::loadFrom(QFile* streamFile, const std::shared_ptr<Conca
         if (!options_.cacheFolder.empty()) {
             cacheKey = indexCacheKey(*files, layout_);
             RecordedIndex cached;
+            std::error_code noTime;
+            const auto keptAt = std::filesystem::last_write_time(
+                indexCacheFile(options_.cacheFolder, cacheKey), noTime);
             const auto tail = loadIndexCache(options_.cacheFolder, cacheKey, cached);
-            if (tail && cached.layout() == layout_ && cached.endOffset() <= files->size() &&
-                *tail == tailCheckOf(*files, cached.endOffset())) {
-                // Read before, and unchanged up to where it was read: go on from there.
+            if (tail && !noTime && cached.layout() == layout_ &&
+                cached.endOffset() <= files->size() &&
+                !rewrittenSinceKept(*files, cached.endOffset(), keptAt) &&
+                *tail == indexedContentCheck(*files, cached)) {
+                // Read before, and unchanged up to where it was read (not
+                // written since when it cannot have grown, its tail and a few
+                // bytes of each block the same): go on from there.
                 offset = cached.endOffset();
                 fileLines_ = cached.fileLines();
                 local_.bytesFromCache = offset;
@@ -539,8 +539,7 @@ bool RecordedFileLoader::loadFrom(QFile* streamFile, const std::shared_ptr<Conca
         }
         savedAt = index_.endOffset();
         savedWhen = std::chrono::steady_clock::now();
-        saveIndexCache(options_.cacheFolder, cacheKey, index_,
-                       tailCheckOf(*files, index_.endOffset()));
+        saveIndexCache(options_.cacheFolder, cacheKey, index_, indexedContentCheck(*files, index_));
     };
 
     ChunkParserPool pool(layout_, options_.parserThreads);
@@ -695,19 +694,28 @@ bool RecordedFileLoader::loadFrom(QFile* streamFile, const std::shared_ptr<Conca
         }
 
         // The end of the file as it is now. The index is kept for the next
-        // open once what was read is shown, and only when it ends at a line end.
+        // open once what was read is shown. It holds whole lines only: a
+        // half line at the end (what a writer cut off leaves) is read again
+        // the next time, and may be whole by then.
         joinReady(true);
-        const bool keep = !stream && carry.empty();
+        const bool keep = !stream;
         if (!options_.follow) {
+            const bool halfLine = !carry.empty() && !discarding;
+            if (keep && halfLine) {
+                // Kept before the half line joins the index as a line of its own.
+                publish();
+                saveCache(true);
+            }
             finishLines();
             local_.pendingBytes = 0;
             local_.caughtUp = true;
             publish();
-            if (keep) {
+            if (keep && !halfLine) {
                 saveCache(true);
             }
             return false;
         }
+        // Followed, a half line stays out of the index until its end comes.
         const bool caughtUpNow = !local_.caughtUp;
         if (caughtUpNow) {
             local_.caughtUp = true;

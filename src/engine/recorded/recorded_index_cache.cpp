@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QString>
 
@@ -14,6 +13,8 @@
 #include <limits>
 #include <system_error>
 #include <utility>
+
+#include "engine/platform/private_file.h"
 
 namespace voltrix {
 namespace {
@@ -342,24 +343,26 @@ bool decodeIndexCache(QByteArrayView bytes, std::string_view key, RecordedIndex&
     return true;
 }
 
+std::string indexCacheFolderRefusal(const std::filesystem::path& folder) {
+    const std::string_view why = folderRefusal(folderTrust(folder));
+    if (why.empty()) {
+        return {};
+    }
+    return "file indexes are not kept in " + folder.string() + ": " + std::string(why);
+}
+
 bool saveIndexCache(const std::filesystem::path& folder, std::string_view key,
                     const RecordedIndex& index, std::uint64_t tailCheck) {
-    if (folder.empty()) {
+    if (folder.empty() || makePrivateFolder(folder) != FolderTrust::Private) {
         return false;
     }
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        return false;
-    }
-    // QSaveFile writes a temporary file beside the target and renames it over
-    // the target on commit: a reader sees the old cache or the new one whole.
-    QSaveFile file(qtPath(indexCacheFile(folder, key)));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
+    // Made beside the old cache and renamed onto its name: a reader sees the
+    // old cache or the new one whole, and a link put there is replaced, not
+    // written through.
     const QByteArray bytes = encodeIndexCache(index, key, tailCheck);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!replaceFileSafely(indexCacheFile(folder, key),
+                           std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                           FolderCheck::PrivateFolder)) {
         return false;
     }
     pruneIndexCaches(folder, kMostKeptIndexes, kMostKeptIndexBytes);
@@ -377,7 +380,9 @@ void pruneIndexCaches(const std::filesystem::path& folder, std::size_t mostFiles
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         std::error_code entryError;
-        if (entry.path().extension() != ".vxidx" || !entry.is_regular_file(entryError)) {
+        // Only our own files: a link is not followed, nor counted.
+        if (entry.path().extension() != ".vxidx" ||
+            !std::filesystem::is_regular_file(entry.symlink_status(entryError))) {
             continue;
         }
         const auto written = entry.last_write_time(entryError);
@@ -400,7 +405,8 @@ void pruneIndexCaches(const std::filesystem::path& folder, std::size_t mostFiles
 
 std::optional<std::uint64_t> loadIndexCache(const std::filesystem::path& folder,
                                             std::string_view key, RecordedIndex& into) {
-    if (folder.empty()) {
+    // A folder others may write to could hold anything under a cache's name.
+    if (folder.empty() || folderTrust(folder) != FolderTrust::Private) {
         return std::nullopt;
     }
     const std::filesystem::path path = indexCacheFile(folder, key);

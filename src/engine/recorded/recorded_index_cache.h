@@ -51,8 +51,9 @@ std::uint64_t hashBytes(std::string_view bytes, std::uint64_t seed = 0);
 // The cache file of `key` in `folder`: <16 hex digits of hashBytes(key)>.vxidx.
 std::filesystem::path indexCacheFile(const std::filesystem::path& folder, std::string_view key);
 
-// `tailCheck` is the loader's own word on the file (a hash of the bytes just
-// before the indexed end), handed back on reading.
+// `tailCheck` is the loader's own word on the file (indexedContentCheck: a
+// hash of the bytes just before the indexed end and of a few bytes of each
+// block), handed back on reading.
 QByteArray encodeIndexCache(const RecordedIndex& index, std::string_view key,
                             std::uint64_t tailCheck);
 // False for anything but an intact cache of `key` that makes an index;
@@ -60,8 +61,6 @@ QByteArray encodeIndexCache(const RecordedIndex& index, std::string_view key,
 bool decodeIndexCache(QByteArrayView bytes, std::string_view key, RecordedIndex& into,
                       std::uint64_t& tailCheck);
 
-// Writes a temporary file in `folder` (made when missing) and renames it over
-// the old cache. False when it could not.
 // The caches a folder keeps: the newest, within a count and a size. Each is
 // at most some 20 MB; more would fill a disk one file at a time.
 inline constexpr std::size_t kMostKeptIndexes = 64;
@@ -71,11 +70,20 @@ inline constexpr std::uint64_t kMostKeptIndexBytes = std::uint64_t{512} << 20;
 void pruneIndexCaches(const std::filesystem::path& folder, std::size_t mostFiles,
                       std::uint64_t mostBytes);
 
-// Writes the cache of `key` (then prunes the folder: pruneIndexCaches).
+// Caches are kept only in a folder of the user's that no one else may write
+// to (folderTrust: Private), made so when missing: others could plant a
+// link there, or a cache made to mislead. Why `folder` is refused, as a
+// sentence to tell; empty when it is not.
+std::string indexCacheFolderRefusal(const std::filesystem::path& folder);
+
+// Writes the cache of `key` as a new file renamed onto its name (never
+// through a link there; see replaceFileSafely), then prunes the folder
+// (pruneIndexCaches). False when it could not, or the folder is refused.
 bool saveIndexCache(const std::filesystem::path& folder, std::string_view key,
                     const RecordedIndex& index, std::uint64_t tailCheck);
 // The tail check of a valid cache of `key`, read into `into`; nothing (and
-// `into` untouched) when there is none, it is too large or not valid.
+// `into` untouched) when there is none, it is too large or not valid, or the
+// folder is refused.
 std::optional<std::uint64_t> loadIndexCache(const std::filesystem::path& folder,
                                             std::string_view key, RecordedIndex& into);
 

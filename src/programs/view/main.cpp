@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include <QApplication>
@@ -188,7 +190,15 @@ int main(int argc, char* argv[]) {
             voltrix::catchStopRequests([] { QCoreApplication::quit(); });
         } else {
             // A broker's file is new each run: its index is not worth keeping.
-            window.setIndexCacheFolder(QString::fromStdString(voltrix::indexCacheFolder().string()));
+            // Nor is it kept where others may write: told once, and the
+            // files are read whole each time.
+            const std::filesystem::path cacheFolder = voltrix::indexCacheFolder();
+            const std::string refusal = voltrix::indexCacheFolderRefusal(cacheFolder);
+            if (refusal.empty()) {
+                window.setIndexCacheFolder(QString::fromStdString(cacheFolder.string()));
+            } else {
+                std::fprintf(stderr, "voltrix-view: %s\n", refusal.c_str());
+            }
         }
         window.show();
         voltrix::reportLoadTimingsIfAsked(window);

@@ -14,6 +14,7 @@
 #include "ui/chart/chart_view.h"
 #include "ui/chart/column_spans.h"
 #include "ui/chart/span_painter.h"
+#include "engine/recorded/time_gap.h"
 #include "engine/text/units.h"
 #include "ui/viewer/span_canvas.h"
 #include "ui/viewer/time_axis.h"
@@ -33,8 +34,6 @@ constexpr double kLaneHigh = 0.8;  // HI
 // Beyond this a pixel is off the widget whatever its size: an infinite
 // value is drawn as a line to the edge.
 constexpr double kFarPixel = 1e5;
-// Fewer pixels than this between two lines is no jump in time.
-constexpr double kGapPixels = 3;
 
 // The affine map of one linear axis from coordinates to pixels.
 struct PixelMap {
@@ -114,39 +113,33 @@ protected:
     void draw(QCPPainter* painter) override;
 
 private:
-    // The outputs of a pixel column's lines: the first and last line's, those
-    // HI on every line and on any.
-    struct Column {
-        bool present = false;
+    // What is drawn, left to right: a line, the lines or blocks of a pixel
+    // column, or a line just outside the range. The states of its first and
+    // last line, those HI on every line and on any.
+    struct Mark {
+        double x = 0;
         std::uint8_t first = 0;
         std::uint8_t all = 0xFF;
         std::uint8_t any = 0;
         std::uint8_t last = 0;
+        bool filled = false;
+        bool step = false;         // a line: the step into its states stands at its x
+        bool breakBefore = false;  // the time jumps before it
         void add(std::uint8_t f, std::uint8_t a, std::uint8_t y, std::uint8_t l) {
-            first = present ? first : f;
-            present = true;
+            first = filled ? first : f;
+            filled = true;
             all &= a;
             any |= y;
             last = l;
         }
     };
-    struct Point {
-        bool present = false;
-        double x = 0;
-        std::uint8_t states = 0;
-    };
-    struct PerLine {
-        double x = 0;
-        std::uint8_t states = 0;
-    };
-    std::vector<Column> columns_;
-    // The lines just outside the range, so that the steps reach the edges.
-    struct {
-        Point before;
-        Point after;
-    } ends_;
-    // Fewer lines than pixels: each line's step.
-    std::vector<PerLine> perLine_;
+    // The marks of the lines read back, or of the index's blocks, with
+    // breaks where the quantities break (the same TimeGapRule, on the same
+    // neighbours).
+    void markLines(const RecordedData& data);
+    void markBlocks(const RecordedIndex& index);
+
+    std::vector<Mark> marks_;
 };
 
 void QuantitiesTrace::draw(QCPPainter* painter) {
@@ -197,35 +190,39 @@ void QuantitiesTrace::buildSpans(const RecordedData& data, std::size_t quantity)
     const std::size_t first = starts.front();
     const std::size_t last = starts.back();
     spans_.clear();
+    // A jump in time breaks the line, as in the blocks: between two lines,
+    // two pixel columns of lines, or a column and a line just outside.
+    const bool perLine = last - first <= 2 * static_cast<std::size_t>(width);
+    const TimeGapRule gap = perLine ? TimeGapRule(width, last - first) : TimeGapRule::forColumns();
+    double previousX = std::numeric_limits<double>::quiet_NaN();
+    const auto breakAtGap = [&](double px) {
+        if (gap.between(previousX, px)) {
+            spans_.breakLine();
+        }
+        previousX = px;
+    };
     const auto addLine = [&](std::size_t i) {
-        spans_.add({keyPixel(x[i]), valuePixel(values[i])});
+        const double px = keyPixel(x[i]);
+        breakAtGap(px);
+        spans_.add({px, valuePixel(values[i])});
     };
     // The lines just outside the range too, so that the line reaches the edges.
     if (first > 0) {
         addLine(first - 1);
     }
-    if (last - first <= 2 * static_cast<std::size_t>(width)) {
-        // A jump in time breaks the line, as in the blocks.
-        const double gapPixels = std::max(
-            kGapPixels, 4.0 * width / static_cast<double>(std::max<std::size_t>(last - first, 1)));
+    if (perLine) {
         for (std::size_t i = first; i < last; ++i) {
-            if (i > 0 && keyPixel(x[i]) - keyPixel(x[i - 1]) > gapPixels) {
-                spans_.breakLine();
-            }
             addLine(i);
         }
     } else {
-        int lastFilled = -1;
         for (int c = 0; c < width; ++c) {
             const std::size_t a = starts[c];
             const std::size_t b = starts[c + 1];
             if (a == b) {
-                continue;
+                continue;  // a run of such columns is a jump in time
             }
-            if (lastFilled >= 0 && c - lastFilled > kGapPixels) {
-                spans_.breakLine();  // a run of columns without a line: a jump in time
-            }
-            lastFilled = c;
+            const double cx = left + c + 0.5;
+            breakAtGap(cx);
             const MinMax range = data.minMax(quantity, a, b);
             if (range.empty()) {
                 spans_.breakLine();
@@ -233,7 +230,6 @@ void QuantitiesTrace::buildSpans(const RecordedData& data, std::size_t quantity)
             }
             // First, lowest, highest, last: the column's span, joined to its
             // neighbours where the data goes on.
-            const double cx = left + c + 0.5;
             if (!std::isnan(values[a])) {
                 spans_.add({cx, valuePixel(values[a])});
             }
@@ -285,10 +281,8 @@ void QuantitiesTrace::buildSpans(const RecordedIndex& index, std::size_t quantit
         column = -1;
     };
     // Where the time jumps (a recording stopped and started again, the next
-    // file of a split set) the line breaks: a step of several times the
-    // units' mean spacing on the screen.
-    const double gapPixels =
-        std::max(kGapPixels, 4.0 * width / static_cast<double>(std::max<std::size_t>(last - first, 1)));
+    // file of a split set) the line breaks.
+    const TimeGapRule gap(width, last - first);
     double previousEnd = std::numeric_limits<double>::quiet_NaN();
     if (first > 0) {
         previousEnd = keyPixel(blocks[first - 1].lastX);
@@ -298,7 +292,7 @@ void QuantitiesTrace::buildSpans(const RecordedIndex& index, std::size_t quantit
         const IndexBlock& block = blocks[b];
         const double start = keyPixel(block.firstX);
         const double end = keyPixel(block.lastX);
-        if (start - previousEnd > gapPixels) {
+        if (gap.between(previousEnd, start)) {
             flush();
             spans_.breakLine();
         }
@@ -311,7 +305,7 @@ void QuantitiesTrace::buildSpans(const RecordedIndex& index, std::size_t quantit
         }
         range.add(block.range[quantity]);
         lastValue = block.last[quantity];
-        if (end - start > gapPixels) {
+        if (gap.between(start, end)) {
             // The jump is inside the unit: its last line stands after it.
             flush();
             spans_.breakLine();
@@ -321,7 +315,7 @@ void QuantitiesTrace::buildSpans(const RecordedIndex& index, std::size_t quantit
     }
     flush();
     if (last < blocks.size()) {
-        if (keyPixel(blocks[last].firstX) - previousEnd > gapPixels) {
+        if (gap.between(previousEnd, keyPixel(blocks[last].firstX))) {
             spans_.breakLine();
         }
         addValue(keyPixel(blocks[last].firstX), blocks[last].first[quantity]);
@@ -339,63 +333,12 @@ void OutputsTrace::draw(QCPPainter* painter) {
         !snapshot->index().layout().has(LogColumn::Output)) {
         return;
     }
-    const PixelMap keyPixel(keyAxis());
-    const int width = std::max(keyAxis()->axisRect()->width(), 1);
-    const double left = keyAxis()->axisRect()->left();
-    columns_.assign(static_cast<std::size_t>(width), Column{});
-    ends_ = {};
-    perLine_.clear();
+    marks_.clear();
     if (detail != nullptr) {
-        const RecordedData& data = *detail;
-        const std::span<const std::uint8_t> outputs = data.outputs();
-        const std::span<const double> x = data.x();
-        const std::vector<std::size_t>& starts = chart_->columnStarts(data);
-        const std::size_t first = starts.front() > 0 ? starts.front() - 1 : 0;
-        const std::size_t last = std::min(starts.back() + 1, outputs.size());
-        if (last - first <= 2 * static_cast<std::size_t>(width)) {
-            for (std::size_t i = first; i < last; ++i) {
-                perLine_.push_back({keyPixel(x[i]), outputs[i]});
-            }
-        } else {
-            for (int c = 0; c < width; ++c) {
-                Column& column = columns_[static_cast<std::size_t>(c)];
-                for (std::size_t i = starts[c]; i < starts[c + 1]; ++i) {
-                    column.add(outputs[i], outputs[i], outputs[i], outputs[i]);
-                }
-            }
-            if (first < starts.front()) {
-                ends_.before = {true, keyPixel(x[first]), outputs[first]};
-            }
-            if (starts.back() < outputs.size()) {
-                ends_.after = {true, keyPixel(x[starts.back()]), outputs[starts.back()]};
-            }
-        }
+        markLines(*detail);
     } else {
-        const RecordedChart::ShownUnits shown = chart_->shownUnits(snapshot->index());
-        const std::vector<IndexBlock>& blocks = *shown.level.units;
-        const std::size_t first = shown.first;
-        const std::size_t last = shown.last;
-        for (std::size_t b = first; b < last; ++b) {
-            const IndexBlock& block = blocks[b];
-            const int c = std::clamp(static_cast<int>(std::floor(keyPixel(block.firstX) - left)),
-                                     0, width - 1);
-            columns_[static_cast<std::size_t>(c)].add(block.outputsFirst, block.outputsAll,
-                                                      block.outputsAny, block.outputsLast);
-        }
-        if (first > 0) {
-            ends_.before = {true, keyPixel(blocks[first - 1].lastX), blocks[first - 1].outputsLast};
-        }
-        if (last < blocks.size()) {
-            ends_.after = {true, keyPixel(blocks[last].firstX), blocks[last].outputsFirst};
-        }
+        markBlocks(snapshot->index());
     }
-    // Where the time jumps the step lines break, as the quantities do: a step
-    // of several times the mean spacing of what is drawn.
-    const auto present = static_cast<std::size_t>(std::count_if(
-        columns_.begin(), columns_.end(), [](const Column& column) { return column.present; }));
-    const double gapPixels = std::max(
-        kGapPixels, 4.0 * width / static_cast<double>(std::max<std::size_t>(
-                                      perLine_.empty() ? present : perLine_.size(), 1)));
     for (std::size_t n = 0; n < kOutputCount; ++n) {
         const std::uint8_t bit = static_cast<std::uint8_t>(1u << n);
         const double lane = static_cast<double>(kOutputCount - 1 - n);
@@ -403,44 +346,123 @@ void OutputsTrace::draw(QCPPainter* painter) {
         const double high = valueAxis()->coordToPixel(lane + kLaneHigh);
         const auto level = [&](std::uint8_t states) { return (states & bit) != 0 ? high : low; };
         spans_.clear();
-        double previousX = std::numeric_limits<double>::quiet_NaN();
-        const auto breakAtGap = [&](double x) {
-            if (x - previousX > gapPixels) {
+        const Mark* previous = nullptr;
+        for (const Mark& mark : marks_) {
+            if (mark.breakBefore) {
                 spans_.breakLine();
+            } else if (mark.step && previous != nullptr) {
+                spans_.add({mark.x, level(previous->last)});  // the step
             }
-            previousX = x;
-        };
-        for (std::size_t i = 0; i < perLine_.size(); ++i) {
-            const double before = previousX;
-            breakAtGap(perLine_[i].x);
-            if (i > 0 && !(perLine_[i].x - before > gapPixels)) {
-                spans_.add({perLine_[i].x, level(perLine_[i - 1].states)});  // the step
+            spans_.add({mark.x, level(mark.first)});
+            if ((mark.all & bit) == 0 && (mark.any & bit) != 0) {
+                spans_.add({mark.x, low});
+                spans_.add({mark.x, high});
             }
-            spans_.add({perLine_[i].x, level(perLine_[i].states)});
-        }
-        if (ends_.before.present) {
-            breakAtGap(ends_.before.x);
-            spans_.add({ends_.before.x, level(ends_.before.states)});
-        }
-        for (int c = 0; c < width; ++c) {
-            const Column& column = columns_[static_cast<std::size_t>(c)];
-            if (!column.present) {
-                continue;
-            }
-            const double cx = left + c + 0.5;
-            breakAtGap(cx);
-            spans_.add({cx, level(column.first)});
-            if ((column.all & bit) == 0 && (column.any & bit) != 0) {
-                spans_.add({cx, low});
-                spans_.add({cx, high});
-            }
-            spans_.add({cx, level(column.last)});
-        }
-        if (ends_.after.present) {
-            breakAtGap(ends_.after.x);
-            spans_.add({ends_.after.x, level(ends_.after.states)});
+            spans_.add({mark.x, level(mark.last)});
+            previous = &mark;
         }
         painter_.draw(*painter, spans_.lines(), QPen(QColor(kOutputColours[n]), 1));
+    }
+}
+
+void OutputsTrace::markLines(const RecordedData& data) {
+    const PixelMap keyPixel(keyAxis());
+    const double left = keyAxis()->axisRect()->left();
+    const std::span<const std::uint8_t> outputs = data.outputs();
+    const std::span<const double> x = data.x();
+    // The columns of the quantities' area, which this band lines up with.
+    const std::vector<std::size_t>& starts = chart_->columnStarts(data);
+    const int width = static_cast<int>(starts.size()) - 1;
+    // The lines just outside the range too, so that the steps reach the edges.
+    const std::size_t first = starts.front() > 0 ? starts.front() - 1 : 0;
+    const std::size_t last = std::min(starts.back() + 1, outputs.size());
+    const bool perLine = starts.back() - starts.front() <= 2 * static_cast<std::size_t>(width);
+    const TimeGapRule gap = perLine ? TimeGapRule(width, starts.back() - starts.front())
+                                    : TimeGapRule::forColumns();
+    const auto add = [&](Mark mark) {
+        mark.breakBefore = !marks_.empty() && gap.between(marks_.back().x, mark.x);
+        marks_.push_back(mark);
+    };
+    const auto line = [&](std::size_t i) {
+        Mark mark;
+        mark.x = keyPixel(x[i]);
+        mark.add(outputs[i], outputs[i], outputs[i], outputs[i]);
+        mark.step = perLine;  // each line's step
+        add(mark);
+    };
+    if (perLine) {
+        for (std::size_t i = first; i < last; ++i) {
+            line(i);
+        }
+        return;
+    }
+    // A pixel column's lines at a time.
+    if (first < starts.front()) {
+        line(first);
+    }
+    for (int c = 0; c < width; ++c) {
+        if (starts[c] == starts[c + 1]) {
+            continue;
+        }
+        Mark mark;
+        mark.x = left + c + 0.5;
+        for (std::size_t i = starts[c]; i < starts[c + 1]; ++i) {
+            mark.add(outputs[i], outputs[i], outputs[i], outputs[i]);
+        }
+        add(mark);
+    }
+    if (starts.back() < outputs.size()) {
+        line(starts.back());
+    }
+}
+
+void OutputsTrace::markBlocks(const RecordedIndex& index) {
+    const PixelMap keyPixel(keyAxis());
+    const int width = std::max(keyAxis()->axisRect()->width(), 1);
+    const double left = keyAxis()->axisRect()->left();
+    const RecordedChart::ShownUnits shown = chart_->shownUnits(index);
+    const std::vector<IndexBlock>& blocks = *shown.level.units;
+    const std::size_t first = shown.first;
+    const std::size_t last = shown.last;
+    const TimeGapRule gap(width, last - first);
+    const auto point = [&](double x, std::uint8_t states, bool breakBefore) {
+        Mark mark;
+        mark.x = x;
+        mark.add(states, states, states, states);
+        mark.breakBefore = breakBefore;
+        marks_.push_back(mark);
+    };
+    double previousEnd = std::numeric_limits<double>::quiet_NaN();
+    if (first > 0) {
+        previousEnd = keyPixel(blocks[first - 1].lastX);
+        point(previousEnd, blocks[first - 1].outputsLast, false);
+    }
+    int column = -1;  // of the last mark, while it gathers the blocks of a column
+    for (std::size_t b = first; b < last; ++b) {
+        const IndexBlock& block = blocks[b];
+        const double start = keyPixel(block.firstX);
+        const double end = keyPixel(block.lastX);
+        const bool jump = gap.between(previousEnd, start);
+        const int c = std::clamp(static_cast<int>(std::floor(start - left)), 0, width - 1);
+        if (jump || c != column) {
+            Mark mark;
+            mark.x = left + c + 0.5;
+            mark.breakBefore = jump;
+            marks_.push_back(mark);
+            column = c;
+        }
+        marks_.back().add(block.outputsFirst, block.outputsAll, block.outputsAny,
+                          block.outputsLast);
+        if (gap.between(start, end)) {
+            // The jump is inside the block: its last line stands after it.
+            point(end, block.outputsLast, true);
+            column = -1;
+        }
+        previousEnd = end;
+    }
+    if (last < blocks.size()) {
+        const double next = keyPixel(blocks[last].firstX);
+        point(next, blocks[last].outputsFirst, gap.between(previousEnd, next));
     }
 }
 

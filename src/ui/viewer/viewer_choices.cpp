@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/viewer/viewer_choices.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 
+#include <filesystem>
+#include <string_view>
+
+#include "engine/platform/private_file.h"
 #include "engine/settings/settings_location.h"
 
 namespace voltrix {
@@ -55,19 +61,22 @@ bool writeViewerChoices(const QString& path, const ViewerChoices& choices) {
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) {
         return false;
     }
-    QSettings file(path, QSettings::IniFormat);
+    // Written as QSettings reads it, but as a new file renamed onto the name:
+    // QSettings, like QSaveFile, would write through a link put there.
+    QByteArray text = "[Lanes]\nLayout=";
     for (const LayoutName& known : kLayoutNames) {
         if (known.layout == choices.layout) {
-            file.setValue(kLayoutKey, QString::fromLatin1(known.name));
+            text += known.name;
         }
     }
-    QStringList heights;
-    for (const int step : choices.heightSteps) {
-        heights << QString::number(step);
+    text += "\nHeights=";
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        text += (q > 0 ? " " : "") + QByteArray::number(choices.heightSteps[q]);
     }
-    file.setValue(kHeightsKey, heights.join(QLatin1Char(' ')));
-    file.sync();
-    return file.status() == QSettings::NoError;
+    text += "\n";
+    return replaceFileSafely(std::filesystem::path(QFile::encodeName(path).toStdString()),
+                             std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                             FolderCheck::AnyFolder);
 }
 
 }  // namespace voltrix

@@ -25,7 +25,8 @@ QString viewerChoicesPath();
 
 // The choices kept in `path`; the defaults where it has none or they do not read.
 ViewerChoices readViewerChoices(const QString& path);
-// False when the file cannot be written.
+// False when the file cannot be written. A link at `path` is replaced by
+// the file, never written through; a file of another user's stays.
 bool writeViewerChoices(const QString& path, const ViewerChoices& choices);
 
 }  // namespace voltrix

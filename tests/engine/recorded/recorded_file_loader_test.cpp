@@ -300,6 +300,96 @@ TEST_F(RecordedFileLoaderTest, TheIndexIsKeptForTheNextOpenAndNeverTrustedBlindl
     EXPECT_GT(nowhere.lines->size(), 0u);
 }
 
+// What a power cut or a killed writer leaves: a file ending in half a line.
+// The whole lines' index is kept; the second open takes it and reads only
+// the half line, which counts as skipped both times.
+TEST_F(RecordedFileLoaderTest, AFileEndingInHalfALineKeepsTheIndexOfItsWholeLines) {
+    const auto path = file("cut.csv");
+    const auto cache = file("cache");
+    const std::string whole = lines(0, 3000);
+    const std::string half = line(3000).substr(0, 20);
+    append(path, whole + half);
+    const CachedLoad first = loadWithCache({path}, layout(), cache);
+    EXPECT_EQ(first.progress.bytesFromCache, 0u);
+    EXPECT_EQ(first.progress.lines, 3000u);
+    EXPECT_EQ(first.progress.skippedLines, 1u);
+
+    const CachedLoad again = loadWithCache({path}, layout(), cache);
+    EXPECT_EQ(again.progress.bytesFromCache, whole.size());
+    EXPECT_EQ(again.progress.bytesRead, whole.size() + half.size());
+    EXPECT_EQ(again.progress.lines, 3000u);
+    EXPECT_EQ(again.progress.skippedLines, 1u);
+    expectSameLines(*again.lines, *first.lines);
+
+    // The rest of the line comes: the kept index still holds, and the line is read.
+    append(path, line(3000).substr(20) + lines(3001, 10));
+    const CachedLoad grown = loadWithCache({path}, layout(), cache);
+    EXPECT_EQ(grown.progress.bytesFromCache, whole.size());
+    EXPECT_EQ(grown.progress.lines, 3011u);
+    EXPECT_EQ(grown.progress.skippedLines, 0u);
+}
+
+// Lines garbled in place, the size kept (and here the modification time
+// too): the kept index no longer tells the file, which is read anew as a
+// first open reads it. A change the sampled bytes miss is told by the time.
+TEST_F(RecordedFileLoaderTest, ARewriteInPlaceOfTheSameSizeIsReadAnew) {
+    const auto path = file("rewritten.csv");
+    const auto cache = file("cache");
+    append(path, lines(0, 20000));
+    const CachedLoad first = loadWithCache({path}, layout(), cache);
+    ASSERT_EQ(first.progress.lines, 20000u);
+    ASSERT_EQ(loadWithCache({path}, layout(), cache).progress.bytesFromCache,
+              contents(path).size());
+
+    const auto written = std::filesystem::last_write_time(path);
+    std::string text = contents(path);
+    const std::size_t from = lines(0, 9950).size();
+    const std::size_t to = lines(0, 10050).size();
+    for (std::size_t i = from; i < to; ++i) {
+        if (text[i] != '\n') {
+            text[i] = '#';
+        }
+    }
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(from));
+        out.write(text.data() + from, static_cast<std::streamsize>(to - from));
+    }
+    std::filesystem::last_write_time(path, written);
+    ASSERT_EQ(contents(path), text);
+
+    const CachedLoad fresh = loadWithCache({path}, layout(), {});
+    EXPECT_EQ(fresh.progress.lines, 19900u);
+    EXPECT_EQ(fresh.progress.skippedLines, 100u);
+    const CachedLoad kept = loadWithCache({path}, layout(), cache);
+    EXPECT_EQ(kept.progress.bytesFromCache, 0u);
+    EXPECT_EQ(kept.progress.lines, 19900u);
+    EXPECT_EQ(kept.progress.skippedLines, 100u);
+    expectSameLines(*kept.lines, *fresh.lines);
+
+    // One value changed inside a block, away from the bytes the check
+    // samples: with the old time the kept index is still taken; written
+    // since it was kept, the file cannot have grown and is read anew.
+    const std::size_t at = lines(0, 10010).size() + 40;  // line 26 of its block
+    ASSERT_NE(text[at], '\n');
+    ASSERT_NE(text[at], ';');
+    text[at] = text[at] == '1' ? '2' : '1';
+    const auto rewrite = [&] {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(at));
+        out.write(text.data() + at, 1);
+    };
+    rewrite();
+    std::filesystem::last_write_time(path, written);
+    EXPECT_EQ(loadWithCache({path}, layout(), cache).progress.bytesFromCache, text.size());
+    rewrite();
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() +
+                                               std::chrono::hours(1));
+    const CachedLoad later = loadWithCache({path}, layout(), cache);
+    EXPECT_EQ(later.progress.bytesFromCache, 0u);
+    expectSameLines(*later.lines, *loadWithCache({path}, layout(), {}).lines);
+}
+
 TEST_F(RecordedFileLoaderTest, TheFilesOfASplitRecordingReadAsOneTimeline) {
     // Three files, the second without a line end at its last line, then an
     // hour's break before the third.

@@ -58,16 +58,19 @@ LogLineSettings dateTimeAdc1AndOutputs() {
     return settings;
 }
 
-// Line i: 1 ms apart, ADC1 = `adc1(i)`, output 1 HI on odd lines.
+// Line i: 1 ms apart (`laterMs` after the first file's start), ADC1 =
+// `adc1(i)`, output 1 HI on odd lines.
 template <typename Adc1>
-std::vector<std::string> linesOf(int count, Adc1 adc1, int firstIndex = 0) {
+std::vector<std::string> linesOf(int count, Adc1 adc1, int firstIndex = 0,
+                                 std::int64_t laterMs = 0) {
     std::vector<std::string> lines;
     for (int i = firstIndex; i < firstIndex + count; ++i) {
         Measurement m;
         m.adc[0].value = adc1(i);
         m.outputs = static_cast<std::uint8_t>(i % 2);
         std::string line;
-        BuildLogLine(line, dateTimeAdc1AndOutputs(), test::clockFromMilliseconds(kStart + i),
+        BuildLogLine(line, dateTimeAdc1AndOutputs(),
+                     test::clockFromMilliseconds(kStart + laterMs + i),
                      static_cast<std::uint32_t>(i), m);
         lines.push_back(line);
     }
@@ -105,6 +108,26 @@ protected:
     static bool loaded(const ViewerWindow& window) {
         const RecordedLoadProgress state = window.loader()->progress();
         return state.finished || state.caughtUp;
+    }
+
+    // Pixels of a trace between `from` and `to` of `rect`'s width: in the
+    // quantities' area, ADC1's colour; in the outputs' band, any bright
+    // pixel (the outputs' colours; the band itself is dark grey).
+    static int traceIn(RecordedChart& chart, QCPAxisRect* rect, double from, double to) {
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        const QImage image = chart.toPixmap().toImage();
+        const QRect plot = rect->rect();
+        const QRgb adc1 = chartSeriesColour(0).rgb() & 0xFFFFFF;
+        int found = 0;
+        for (int x = plot.left() + static_cast<int>(from * plot.width());
+             x < plot.left() + static_cast<int>(to * plot.width()); ++x) {
+            for (int y = plot.top(); y <= plot.bottom(); ++y) {
+                const QRgb pixel = image.pixel(x, y);
+                const bool bright = qRed(pixel) > 150 || qGreen(pixel) > 150 || qBlue(pixel) > 150;
+                found += (rect == chart.outputsRect() ? bright : (pixel & 0xFFFFFF) == adc1) ? 1 : 0;
+            }
+        }
+        return found;
     }
 
     static void moveMouse(QWidget* widget, QPoint pos) {
@@ -279,31 +302,13 @@ TEST_F(ViewerWindowTest, AFolderOfASplitRecordingIsOneTimeline) {
     // The two minutes between the files are a gap, not a line across it;
     // the lines on either side are drawn. Drawn from the blocks (the whole)
     // and from the lines read back (three seconds each side of the break).
-    // In the quantities' area, ADC1's colour; in the outputs' band, any
-    // bright pixel (the outputs' colours; the band itself is dark grey).
-    const auto traceIn = [&](QCPAxisRect* rect, double from, double to) {
-        chart->replot(QCustomPlot::rpImmediateRefresh);
-        const QImage image = chart->toPixmap().toImage();
-        const QRect plot = rect->rect();
-        const QRgb adc1 = chartSeriesColour(0).rgb() & 0xFFFFFF;
-        int found = 0;
-        for (int x = plot.left() + static_cast<int>(from * plot.width());
-             x < plot.left() + static_cast<int>(to * plot.width()); ++x) {
-            for (int y = plot.top(); y <= plot.bottom(); ++y) {
-                const QRgb pixel = image.pixel(x, y);
-                const bool bright = qRed(pixel) > 150 || qGreen(pixel) > 150 || qBlue(pixel) > 150;
-                found += (rect == chart->outputsRect() ? bright : (pixel & 0xFFFFFF) == adc1) ? 1 : 0;
-            }
-        }
-        return found;
-    };
     for (const auto& [lower, upper] : {std::pair{xOf(0), xOf(kLateStart + kLines - 1)},
                                        std::pair{xOf(kLines - 3000), xOf(kLateStart + 2999)}}) {
         chart->xAxis->setRange(lower, upper);
         for (QCPAxisRect* rect : {chart->axisRect(), chart->outputsRect()}) {
-            EXPECT_GT(traceIn(rect, 0, 0.02), 0) << lower;
-            EXPECT_GT(traceIn(rect, 0.98, 1), 0) << lower;
-            EXPECT_EQ(traceIn(rect, 0.4, 0.6), 0) << lower << (rect == chart->axisRect() ? " quantities" : " outputs");
+            EXPECT_GT(traceIn(*chart, rect, 0, 0.02), 0) << lower;
+            EXPECT_GT(traceIn(*chart, rect, 0.98, 1), 0) << lower;
+            EXPECT_EQ(traceIn(*chart, rect, 0.4, 0.6), 0) << lower << (rect == chart->axisRect() ? " quantities" : " outputs");
         }
     }
 
@@ -319,6 +324,59 @@ TEST_F(ViewerWindowTest, AFolderOfASplitRecordingIsOneTimeline) {
         expected += late[static_cast<std::size_t>(i)];
     }
     EXPECT_EQ(contents(saved).toStdString(), expected);
+}
+
+// Three years between the two files of a set: each file is a sliver at its
+// edge of the chart, and the outputs' step lines break between them as the
+// quantities do, drawn from the blocks and from the lines read back.
+TEST_F(ViewerWindowTest, YearsBetweenTwoFilesBreakTheOutputsAsTheQuantities) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("run")));
+    constexpr int kLines = 60'000;
+    constexpr std::int64_t kLater = std::int64_t{3} * 365 * kMillisecondsPerDay;
+    const auto value = [](int i) { return static_cast<float>(i % 1000); };
+    const auto writeTo = [&](const char* name, const std::vector<std::string>& lines) {
+        QFile file(dir_.filePath(QStringLiteral("run/") + QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const std::string& line : lines) {
+            file.write(line.data(), static_cast<qint64>(line.size()));
+        }
+    };
+    writeTo("m_2026-12-08_09-00-00.csv", linesOf(kLines, value));
+    writeTo("m_2029-12-07_09-00-00.csv", linesOf(kLines, value, 0, kLater));
+    auto window = std::make_unique<ViewerWindow>(RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(window->openFiles({dir_.filePath(QStringLiteral("run"))}));
+    ASSERT_TRUE(waitFor([&] { return loaded(*window); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->loader()->progress().lines, 2u * kLines);
+    RecordedChart* chart = window->chart();
+    const auto xOf = [](std::int64_t ms) { return static_cast<double>(kStart + ms) / 1000; };
+    for (const auto& [lower, upper] :
+         {std::pair{xOf(0), xOf(kLater + kLines - 1)}, std::pair{xOf(kLines - 3000), xOf(kLater + 2999)}}) {
+        chart->xAxis->setRange(lower, upper);
+        for (QCPAxisRect* rect : {chart->axisRect(), chart->outputsRect()}) {
+            const char* what = rect == chart->axisRect() ? "quantities" : "outputs";
+            // The first file is the first pixel column, which the quantities'
+            // value axis covers with its line.
+            if (rect == chart->outputsRect()) {
+                EXPECT_GT(traceIn(*chart, rect, 0, 0.02), 0) << lower << what;
+            }
+            EXPECT_GT(traceIn(*chart, rect, 0.98, 1), 0) << lower << what;
+            EXPECT_EQ(traceIn(*chart, rect, 0.1, 0.9), 0) << lower << what;
+        }
+    }
+    // The end of the first file, then nothing: no line runs on towards the
+    // next file's first line, whether the lines are drawn one by one or a
+    // pixel column at a time.
+    for (const std::int64_t shown : {400, 4000}) {
+        chart->xAxis->setRange(xOf(kLines - shown / 2), xOf(kLines + shown / 2));
+        for (QCPAxisRect* rect : {chart->axisRect(), chart->outputsRect()}) {
+            const char* what = rect == chart->axisRect() ? "quantities" : "outputs";
+            EXPECT_GT(traceIn(*chart, rect, 0.1, 0.45), 0) << shown << what;
+            EXPECT_EQ(traceIn(*chart, rect, 0.55, 1), 0) << shown << what;
+        }
+    }
 }
 
 TEST_F(ViewerWindowTest, AFollowedFileShowsWhatIsAppendedAndKeepsItsEndInView) {
