@@ -32,6 +32,9 @@ struct mosquitto_message;
 // - publish() may be called from any thread, but the users here call it on
 //   the network thread, from onTick;
 // - every callback runs on the network thread.
+//
+// An attempt ends when the broker refuses it, when the socket is refused or
+// cut before the broker answered, or when no answer came within answerTime.
 
 namespace voltrix {
 
@@ -57,6 +60,8 @@ public:
         std::vector<std::string> subscriptions;
         // The longest wait between two connection attempts.
         std::chrono::seconds maxRetryDelay{30};
+        // How long an attempt waits for the broker's answer.
+        std::chrono::seconds answerTime{15};
     };
 
     struct State {
@@ -113,6 +118,7 @@ private:
     void pause(std::chrono::milliseconds delay);
     void tell(bool connected, const QString& problem);
     QString describe(int result) const;
+    QString unreachable(const QString& why) const;
 
     Options options_;
     Callbacks callbacks_;
@@ -131,7 +137,8 @@ private:
     QString refusal_;
 };
 
-// libmosquitto's global state, made once for the program.
-void initialiseMqttLibrary();
+// libmosquitto's global state, made once for the program; libmosquitto's
+// result.
+int initialiseMqttLibrary();
 
 }  // namespace voltrix
