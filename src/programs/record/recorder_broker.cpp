@@ -8,6 +8,7 @@
 
 #include "device/hid_backend.h"
 #include "engine/mqtt/broker_password.h"
+#include "engine/mqtt/client_id.h"
 #include "engine/logging/log_writer.h"
 #include "engine/text/format_value.h"
 #include "mqtt/publishing_log_sink.h"
@@ -24,11 +25,7 @@ constexpr qint64 kRateIntervalMs = 1000;
 
 // A client ID brokers take: letters, digits and '-' only.
 std::string clientId(const QString& text) {
-    std::string id;
-    for (const QChar c : text) {
-        id += c.isLetterOrNumber() && c.unicode() < 128 ? static_cast<char>(c.unicode()) : '-';
-    }
-    return id;
+    return clientIdText(text);
 }
 
 // The rate as the description gives it: steady from one second to the
@@ -62,8 +59,8 @@ std::optional<RecordExit> Recorder::startPublishing(const LoadedSettings& loaded
     if (const auto* code = std::get_if<RecordExit>(&options)) {
         return *code;
     }
-    // The module the link will take; its serial number names the client
-    // from one start to the next.
+    // The module the link will take; with the host and the prefix it names
+    // the client from one start to the next.
     QString module;
     for (const HidDeviceInfo& device : backend.enumerate()) {
         if (isModuleDevice(device)) {
@@ -72,8 +69,7 @@ std::optional<RecordExit> Recorder::startPublishing(const LoadedSettings& loaded
         }
     }
     auto& client = std::get<MqttClient::Options>(options);
-    client.clientId = clientId(QStringLiteral("voltrix-record-%1-%2")
-                                   .arg(environment_.hostName, module.isEmpty() ? QStringLiteral("none") : module));
+    client.clientId = publisherClientId(environment_.hostName, module, client.url.prefix);
     LinePublisher::Options publisher{std::move(client), options_.publishQueueBytes};
     publisher_ = std::make_unique<LinePublisher>(std::move(publisher));
     publisher_->setOnStatus([this](const LinePublisher::Status& status) {
