@@ -34,6 +34,17 @@ QString quantityUnit(const UserUnitTexts& units, std::size_t index) {
     return units.math[index - 12];
 }
 
+// A rate as a description gives it: steady from one second to the next.
+double roundedRate(double rate) {
+    if (rate >= 100) {
+        return std::round(rate / 10) * 10;
+    }
+    return std::round(rate);
+}
+
+// A rate further than this share from the one given is another rate.
+constexpr double kRateTolerance = 0.25;
+
 }  // namespace
 
 QString outputKey(int index) {
@@ -44,10 +55,11 @@ std::string_view quantityKey(std::size_t index) {
     return kColumnKeys[kFirstQuantityColumn + index];
 }
 
-QByteArray valuesJson(std::int64_t unixMs, std::uint32_t counter, const Measurement& measurement) {
+QByteArray valuesJson(const ValuesFacts& facts, const Measurement& measurement) {
     QJsonObject object;
-    object.insert(QStringLiteral("time"), static_cast<double>(unixMs));
-    object.insert(QStringLiteral("counter"), static_cast<double>(counter));
+    object.insert(QStringLiteral("time"), static_cast<double>(facts.unixMs));
+    object.insert(QStringLiteral("counter"), static_cast<double>(facts.counter));
+    object.insert(QStringLiteral("report_rate_hz"), std::round(facts.reportRateHz));
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         const double value = quantityValue(measurement, q);
         object.insert(keyText(quantityKey(q)),
@@ -89,6 +101,16 @@ QByteArray metaJson(const MetaFacts& facts) {
         {QStringLiteral("module"), facts.module},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+double settledReportRate(double published, double measured) {
+    if (measured <= 0) {
+        return published;
+    }
+    if (published > 0 && std::abs(measured - published) <= kRateTolerance * published) {
+        return published;
+    }
+    return roundedRate(measured);
 }
 
 }  // namespace voltrix

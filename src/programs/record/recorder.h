@@ -147,6 +147,7 @@ private:
     MetaFacts meta_;
     std::uint32_t valuesCount_ = 0;  // the measurement last published
     std::uint32_t rateCount_ = 0;
+    double valuesRate_ = 0;  // measured over the last second
     QElapsedTimer rateClock_;
     bool brokerConnected_ = false;
     QString brokerProblem_;

@@ -20,21 +20,12 @@ namespace {
 
 // How often the values go out.
 constexpr int kValuesIntervalMs = 100;
-// The report rate in the columns' description is measured over this long.
+// The report rate is measured over this long.
 constexpr qint64 kRateIntervalMs = 1000;
 
 // A client ID brokers take: letters, digits and '-' only.
 std::string clientId(const QString& text) {
     return clientIdText(text);
-}
-
-// The rate as the description gives it: steady from one second to the
-// next, so that the retained description is not sent again every second.
-double roundedRate(double rate) {
-    if (rate >= 100) {
-        return std::round(rate / 10) * 10;
-    }
-    return std::round(rate);
 }
 
 }  // namespace
@@ -203,19 +194,26 @@ void Recorder::tellDrops() {
 
 void Recorder::publishValues() {
     const MeasurementSnapshot snapshot = session_->snapshot();
+    if (rateClock_.elapsed() >= kRateIntervalMs) {
+        valuesRate_ = (snapshot.measurementCount - rateCount_) * 1000.0 /
+                      static_cast<double>(rateClock_.restart());
+        rateCount_ = snapshot.measurementCount;
+        // The retained description changes with the rate itself, not with
+        // its jitter.
+        meta_.reportRateHz = settledReportRate(meta_.reportRateHz, valuesRate_);
+        publisher_->setMeta(metaJson(meta_));
+    }
     if (snapshot.measurementCount != valuesCount_) {
         valuesCount_ = snapshot.measurementCount;
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        publisher_->setValues(valuesJson(
-            std::chrono::duration_cast<std::chrono::milliseconds>(now).count(),
-            snapshot.measurementCount, snapshot.measurement));
-    }
-    if (rateClock_.elapsed() >= kRateIntervalMs) {
-        const double rate = (valuesCount_ - rateCount_) * 1000.0 /
-                            static_cast<double>(rateClock_.restart());
-        rateCount_ = valuesCount_;
-        meta_.reportRateHz = roundedRate(rate);
-        publisher_->setMeta(metaJson(meta_));
+        ValuesFacts facts;
+        // The line's own time and counter: the same instant and number as
+        // the file's columns.
+        facts.unixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           snapshot.line.time.time_since_epoch())
+                           .count();
+        facts.counter = snapshot.line.counter;
+        facts.reportRateHz = valuesRate_;
+        publisher_->setValues(valuesJson(facts, snapshot.measurement));
     }
     tellDrops();
 }

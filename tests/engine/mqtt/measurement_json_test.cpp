@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,10 +29,14 @@ TEST(ValuesJson, HoldsTimeCounterEveryQuantityAndOutput) {
         values[q] = 0.5f + static_cast<float>(q);
     }
     values[13] = std::numeric_limits<float>::quiet_NaN();
-    const QJsonObject object =
-        parsed(valuesJson(1765461600123, 4000000000u, measurementOf(values, 0b100001)));
+    ValuesFacts facts;
+    facts.unixMs = 1765461600123;
+    facts.counter = 4000000000u;
+    facts.reportRateHz = 987.6;
+    const QJsonObject object = parsed(valuesJson(facts, measurementOf(values, 0b100001)));
     EXPECT_EQ(object.value(QStringLiteral("time")).toInteger(), 1765461600123);
     EXPECT_EQ(object.value(QStringLiteral("counter")).toInteger(), 4000000000);
+    EXPECT_EQ(object.value(QStringLiteral("report_rate_hz")).toInteger(), 988);
     EXPECT_DOUBLE_EQ(object.value(QStringLiteral("adc1")).toDouble(), 0.5);
     EXPECT_DOUBLE_EQ(object.value(QStringLiteral("adc4_avg")).toDouble(), 7.5);
     EXPECT_DOUBLE_EQ(object.value(QStringLiteral("enc2_vel")).toDouble(), 11.5);
@@ -40,7 +45,7 @@ TEST(ValuesJson, HoldsTimeCounterEveryQuantityAndOutput) {
     EXPECT_EQ(object.value(QStringLiteral("out1")).toInt(), 1);
     EXPECT_EQ(object.value(QStringLiteral("out2")).toInt(), 0);
     EXPECT_EQ(object.value(QStringLiteral("out6")).toInt(), 1);
-    EXPECT_EQ(object.size(), 2 + 14 + 6);
+    EXPECT_EQ(object.size(), 3 + 14 + 6);
 }
 
 TEST(MetaJson, ListsTheLoggedColumnsInLineOrderWithUnitsAndDecimals) {
@@ -76,6 +81,34 @@ TEST(MetaJson, ListsTheLoggedColumnsInLineOrderWithUnitsAndDecimals) {
     EXPECT_EQ(object.value(QStringLiteral("decimal_separator")).toString(), QStringLiteral(","));
     EXPECT_EQ(object.value(QStringLiteral("report_rate_hz")).toInt(), 1000);
     EXPECT_EQ(object.value(QStringLiteral("host")).toString(), QStringLiteral("bench1"));
+}
+
+// The retained description is sent again whenever the rate it gives
+// changes: a steady rate measured second after second with its jitter
+// gives it once; another rate of the module changes it; a second without
+// measurements (the module away) leaves it.
+TEST(SettledReportRate, FollowsTheRateNotItsJitter) {
+    const struct {
+        std::vector<double> measured;
+        std::vector<double> given;  // each distinct rate given, in order
+    } cases[] = {
+        {{0, 0, 0}, {0}},
+        {{968, 930, 1030, 1000, 950, 1024, 980}, {0, 970}},
+        {{1000, 930, 1030, 0, 0, 1010}, {0, 1000}},
+        {{1000, 990, 500, 505, 497, 1000}, {0, 1000, 500, 1000}},
+        {{10.4, 9.7, 10.2, 50}, {0, 10, 50}},
+    };
+    for (const auto& c : cases) {
+        double given = 0;
+        std::vector<double> distinct{given};
+        for (const double rate : c.measured) {
+            given = settledReportRate(given, rate);
+            if (given != distinct.back()) {
+                distinct.push_back(given);
+            }
+        }
+        EXPECT_EQ(distinct, c.given) << "from " << c.measured.front();
+    }
 }
 
 }  // namespace
