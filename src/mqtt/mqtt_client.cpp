@@ -191,7 +191,13 @@ void MqttClient::run() {
             if (callbacks_.onTick) {
                 callbacks_.onTick();
             }
-            if (result != MOSQ_ERR_SUCCESS || wasConnected || !refusal_.isEmpty()) {
+            if (!refusal_.isEmpty()) {
+                // Refused by the broker, or refused a subscription: this
+                // attempt is over whatever the socket does next.
+                result = result == MOSQ_ERR_SUCCESS ? MOSQ_ERR_NO_CONN : result;
+                continue;
+            }
+            if (result != MOSQ_ERR_SUCCESS || wasConnected) {
                 continue;
             }
             // Not answered yet: a socket that was refused or cut, or a broker
@@ -314,7 +320,8 @@ void MqttClient::onConnect(struct mosquitto* handle, void* self, int result, int
             failed != MOSQ_ERR_SUCCESS) {
             client.refusal_ = QStringLiteral("cannot subscribe to %1: %2")
                                   .arg(QString::fromStdString(topic).left(200), libraryError(failed));
-            mosquitto_disconnect(handle);
+            // The attempt ends on the refusal whether or not this goes out.
+            (void)mosquitto_disconnect(handle);
             return;
         }
     }
