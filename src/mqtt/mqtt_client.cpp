@@ -349,7 +349,8 @@ void MqttClient::onMessage(struct mosquitto*, void* self, const struct mosquitto
         client.callbacks_.onMessage(
             message->topic,
             std::string_view(static_cast<const char*>(message->payload),
-                             static_cast<std::size_t>(std::max(0, message->payloadlen))));
+                             static_cast<std::size_t>(std::max(0, message->payloadlen))),
+            message->retain);
     }
 }
 

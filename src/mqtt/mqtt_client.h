@@ -73,7 +73,8 @@ public:
 
     struct Callbacks {
         std::function<void(const State&)> onState;
-        std::function<void(std::string_view topic, std::string_view payload)> onMessage;
+        // `retained`: the broker kept it from before this subscription.
+        std::function<void(std::string_view topic, std::string_view payload, bool retained)> onMessage;
         // A QoS 1 message reached the broker.
         std::function<void(int messageId)> onPublished;
         // At least every kTick while the thread runs, connected or not.

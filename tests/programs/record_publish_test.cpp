@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include "engine/logging/log_line.h"
+#include "engine/mqtt/line_batch.h"
 #include "engine/mqtt/measurement_json.h"
 #include "engine/protocol/quantities.h"
 #include "support/mqtt/mosquitto_broker.h"
@@ -280,6 +281,13 @@ TEST_F(RecordPublish, ValuesAndMetaAreJsonWithTheDocumentedFields) {
     // Every column: the 19 of a line, the outputs six of them.
     EXPECT_EQ(meta.value(QStringLiteral("columns")).toArray().size(), 24);
     EXPECT_NEAR(meta.value(QStringLiteral("report_rate_hz")).toDouble(), 1000, 200) << metas.back().payload;
+    // One run names the values, the columns and the batches of lines.
+    const auto batch = watcher.waitForMessage("voltrix/json/lines");
+    ASSERT_TRUE(batch);
+    const std::optional<LineBatch> lines = parseLineBatch(batch->payload);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(payloadRun(metas.back().payload), lines->run);
+    EXPECT_EQ(payloadRun(values.back().payload), lines->run);
     EXPECT_NEAR(QJsonDocument::fromJson(QByteArray::fromStdString(values.back().payload))
                     .object()
                     .value(QStringLiteral("report_rate_hz"))
@@ -328,6 +336,42 @@ TEST_F(RecordPublish, ValuesCarryTheCounterAndTimeOfTheirLine) {
         const auto line = lineStarts.find(counter);
         ASSERT_NE(line, lineStarts.end()) << "no line " << counter << " for " << message.payload;
         EXPECT_EQ(line->second, expected) << message.payload;
+    }
+}
+
+// Two recorders on one prefix (of one computer and one virtual module: the
+// broker knows them by one client ID) each say so, once.
+TEST_F(RecordPublish, TwoPublishersOnOnePrefixAreToldOnce) {
+    const QStringList arguments{QStringLiteral("--virtual"), QStringLiteral("--publish"),
+                                broker_.url(QStringLiteral("voltrix/twice")),
+                                QStringLiteral("--password-file"), broker_.passwordFile(),
+                                QStringLiteral("--duration"), QStringLiteral("8")};
+    auto first = startRecorder(arguments + QStringList{QStringLiteral("-o"), path("t1.csv")});
+    QThread::msleep(2000);
+    auto second = startRecorder(arguments + QStringList{QStringLiteral("-o"), path("t2.csv")});
+    EXPECT_EQ(ended(*first), 0);
+    EXPECT_EQ(ended(*second), 0);
+    for (QProcess* recorder : {first.get(), second.get()}) {
+        const QByteArray errors = recorder->readAllStandardError();
+        EXPECT_EQ(errors.count("another publisher holds the prefix voltrix/twice"), 1)
+            << errors.toStdString();
+    }
+}
+
+// A recorder started again on its prefix is alone on it: the description
+// its former run left retained is no other publisher.
+TEST_F(RecordPublish, ARecorderStartedAgainIsAloneOnItsPrefix) {
+    const QStringList arguments{QStringLiteral("--virtual"), QStringLiteral("--publish"),
+                                broker_.url(QStringLiteral("voltrix/again")),
+                                QStringLiteral("--password-file"), broker_.passwordFile(),
+                                QStringLiteral("-o"), path("a.csv"), QStringLiteral("--duration"),
+                                QStringLiteral("3")};
+    for (int run = 0; run < 2; ++run) {
+        auto recorder = startRecorder(arguments);
+        EXPECT_EQ(ended(*recorder), 0);
+        const QByteArray errors = recorder->readAllStandardError();
+        EXPECT_TRUE(errors.contains("broker connected")) << errors.toStdString();
+        EXPECT_FALSE(errors.contains("another publisher")) << errors.toStdString();
     }
 }
 

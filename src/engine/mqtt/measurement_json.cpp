@@ -34,6 +34,11 @@ QString quantityUnit(const UserUnitTexts& units, std::size_t index) {
     return units.math[index - 12];
 }
 
+// Sixteen hex digits, as the header of a batch of lines gives the run.
+QString runText(std::uint64_t run) {
+    return QStringLiteral("%1").arg(run, 16, 16, QLatin1Char('0'));
+}
+
 // A rate as a description gives it: steady from one second to the next.
 double roundedRate(double rate) {
     if (rate >= 100) {
@@ -60,6 +65,7 @@ QByteArray valuesJson(const ValuesFacts& facts, const Measurement& measurement) 
     object.insert(QStringLiteral("time"), static_cast<double>(facts.unixMs));
     object.insert(QStringLiteral("counter"), static_cast<double>(facts.counter));
     object.insert(QStringLiteral("report_rate_hz"), std::round(facts.reportRateHz));
+    object.insert(QStringLiteral("run"), runText(facts.run));
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         const double value = quantityValue(measurement, q);
         object.insert(keyText(quantityKey(q)),
@@ -99,8 +105,23 @@ QByteArray metaJson(const MetaFacts& facts) {
         {QStringLiteral("report_rate_hz"), std::round(facts.reportRateHz)},
         {QStringLiteral("host"), facts.host},
         {QStringLiteral("module"), facts.module},
+        {QStringLiteral("run"), runText(facts.run)},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<std::uint64_t> payloadRun(std::string_view json) {
+    const QJsonValue run =
+        QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())))
+            .object()
+            .value(QStringLiteral("run"));
+    const QString text = run.toString();
+    bool ok = false;
+    const std::uint64_t value = text.toULongLong(&ok, 16);
+    if (text.size() != 16 || !ok) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 double settledReportRate(double published, double measured) {

@@ -65,7 +65,13 @@ std::optional<RecordExit> Recorder::startPublishing(const LoadedSettings& loaded
     publisher_ = std::make_unique<LinePublisher>(std::move(publisher));
     publisher_->setOnStatus([this](const LinePublisher::Status& status) {
         QMetaObject::invokeMethod(
-            this, [this, status] { brokerStateChanged(status.connected, status.problem); },
+            this,
+            [this, status] {
+                brokerStateChanged(status.connected, status.problem);
+                if (status.otherRun) {
+                    tellOtherPublisher(*status.otherRun);
+                }
+            },
             Qt::QueuedConnection);
     });
 
@@ -73,6 +79,7 @@ std::optional<RecordExit> Recorder::startPublishing(const LoadedSettings& loaded
     meta_.units = UserUnitTexts{loaded.adcUnit, loaded.encUnit, loaded.mathUnit};
     meta_.host = environment_.hostName;
     meta_.module = module;
+    meta_.run = publisher_->run();
     publisher_->setMeta(metaJson(meta_));
     publisher_->setModuleConnected(false);
 
@@ -213,9 +220,23 @@ void Recorder::publishValues() {
                            .count();
         facts.counter = snapshot.line.counter;
         facts.reportRateHz = valuesRate_;
+        facts.run = publisher_->run();
         publisher_->setValues(valuesJson(facts, snapshot.measurement));
     }
     tellDrops();
+}
+
+void Recorder::tellOtherPublisher(std::uint64_t otherRun) {
+    if (toldOtherPublisher_) {
+        return;
+    }
+    toldOtherPublisher_ = true;
+    environment_.tell(QStringLiteral("another publisher holds the prefix %1 (its run %2, this "
+                                     "recorder's %3): subscribers get the lines of both")
+                          .arg(options_.publish->prefix)
+                          .arg(otherRun, 16, 16, QLatin1Char('0'))
+                          .arg(publisher_->run(), 16, 16, QLatin1Char('0')),
+                      false);
 }
 
 QString Recorder::brokerProgress() const {
