@@ -8,6 +8,10 @@
 #include <mutex>
 #include <thread>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "support/mqtt/mosquitto_broker.h"
 
 namespace voltrix {
@@ -86,6 +90,46 @@ TEST(MqttClient, ABrokerNotListeningYetIsToldWaitedForAndReachedLater) {
         client.finish();
         broker.stop();
     }
+}
+
+// A listener that takes the connection and never answers (a broker hung,
+// or something else on its port): each attempt ends after answerTime and
+// says so, plain or TLS.
+TEST(MqttClient, AnAttemptWithoutAnswerEndsAfterItsTime) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "mqtts" : "mqtt");
+        MqttClient::Options options;
+        options.url.host = QStringLiteral("127.0.0.1");
+        options.url.port = ntohs(address.sin_port);
+        options.url.tls = tls;
+        options.url.prefix = QStringLiteral("voltrix/silent");
+        options.clientId = "silent";
+        options.answerTime = 1s;
+        Seen seen;
+        MqttClient::Callbacks callbacks;
+        callbacks.onState = [&](const MqttClient::State& state) {
+            std::lock_guard lock(seen.mutex);
+            seen.state = state;
+        };
+        MqttClient client(options, callbacks);
+        ASSERT_FALSE(client.start());
+        ASSERT_TRUE(waitUntil([&] { return !seen.last().problem.isEmpty(); }, 10s))
+            << "nothing was told";
+        EXPECT_EQ(seen.last().problem,
+                  QStringLiteral("cannot reach the broker at 127.0.0.1:%1: no answer within 1 s")
+                      .arg(options.url.port));
+        client.abandon();
+    }
+    ::close(listener);
 }
 
 }  // namespace
