@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include "engine/mqtt/line_batch.h"
+#include "engine/mqtt/measurement_json.h"
 #include "engine/mqtt/topics.h"
 
 namespace voltrix {
@@ -34,8 +35,12 @@ LinePublisher::LinePublisher(Options options)
     MqttClient::Options client = std::move(options.client);
     client.cleanSession = true;
     client.will = MqttClient::Will{statusTopic_, std::string(topics::kOffline), true};
+    client.subscriptions = {metaTopic_, valuesTopic_};
     MqttClient::Callbacks callbacks;
     callbacks.onState = [this](const MqttClient::State& state) { stateChanged(state); };
+    callbacks.onMessage = [this](std::string_view topic, std::string_view payload, bool retained) {
+        messageArrived(topic, payload, retained);
+    };
     callbacks.onPublished = [this](int messageId) { published(messageId); };
     callbacks.onTick = [this] { tick(); };
     client_ = std::make_unique<MqttClient>(std::move(client), std::move(callbacks));
@@ -189,8 +194,10 @@ void LinePublisher::tick() {
                              *module ? topics::kModuleConnected : topics::kModuleDisconnected,
                              kQos, true);
         }
-        if (!meta.isEmpty()) {
-            client_->publish(metaTopic_, std::string_view(meta.constData(), meta.size()), kQos, true);
+        if (!meta.isEmpty() &&
+            client_->publish(metaTopic_, std::string_view(meta.constData(), meta.size()), kQos, true) &&
+            metaConnection_ == 0) {
+            metaConnection_ = connection_;
         }
         if (!values.isEmpty()) {
             client_->publish(valuesTopic_, std::string_view(values.constData(), values.size()), 0,
@@ -264,7 +271,34 @@ void LinePublisher::published(int messageId) {
     status_.batchesSent += sent;
 }
 
+void LinePublisher::messageArrived(std::string_view topic, std::string_view payload,
+                                   bool retained) {
+    if (topic != metaTopic_ && topic != valuesTopic_) {
+        return;
+    }
+    const std::optional<std::uint64_t> run = payloadRun(payload);
+    if (!run || *run == run_) {
+        return;
+    }
+    // A retained one may be left by a run that ended; once this run's meta
+    // was on the broker, one that replaced it came from another publisher.
+    if (retained && (metaConnection_ == 0 || connection_ == metaConnection_)) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (status_.otherRun == run) {
+            return;
+        }
+        status_.otherRun = run;
+    }
+    updateStatus(true);
+}
+
 void LinePublisher::stateChanged(const MqttClient::State& state) {
+    if (state.connected) {
+        ++connection_;
+    }
     if (!state.connected) {
         // What was on its way is sent again on the next connection; a
         // subscriber takes each batch once whichever copy comes.

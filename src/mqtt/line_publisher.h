@@ -27,6 +27,9 @@
 // returns; a batch beyond the budget is dropped whole and counted, and its
 // number stays unused so that subscribers see the gap.
 //
+// It listens to its own `meta` and `values`: one naming another run means
+// that another publisher uses the same prefix (Status::otherRun).
+//
 // Threads: the owner constructs, starts, finishes and destroys it; addLines
 // is called from the log writer's thread; the setters and status() from any
 // thread; onStatus is called on the network thread.
@@ -55,6 +58,8 @@ public:
         std::uint64_t batchesDropped = 0;
         std::uint64_t linesDropped = 0;
         std::size_t queuedBytes = 0;
+        // The run of another publisher seen under the same prefix.
+        std::optional<std::uint64_t> otherRun;
     };
 
     explicit LinePublisher(Options options);
@@ -78,6 +83,9 @@ public:
     void setOnStatus(std::function<void(const Status&)> onStatus);
 
     const std::string& topic(std::string_view name) const;
+    // Drawn afresh for each publisher: the header of its batches, and its
+    // values and meta, name it.
+    std::uint64_t run() const { return run_; }
 
 private:
     struct Batch {
@@ -92,6 +100,7 @@ private:
     void sendBatches();
     void published(int messageId);
     void stateChanged(const MqttClient::State& state);
+    void messageArrived(std::string_view topic, std::string_view payload, bool retained);
     // Refreshes the queued bytes and calls onStatus when something worth
     // telling changed.
     void updateStatus(bool changed = false);
@@ -124,6 +133,8 @@ private:
     std::size_t queueUsed_ = 0;
     std::uint64_t nextSequence_ = 1;
     bool announced_ = false;  // status online on this connection
+    std::uint64_t connection_ = 0;  // counts the connections
+    std::uint64_t metaConnection_ = 0;  // the first on which the meta went out; 0: none yet
 };
 
 }  // namespace voltrix

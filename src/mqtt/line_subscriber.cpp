@@ -15,7 +15,7 @@ LineSubscriber::LineSubscriber(MqttClient::Options options, Callbacks callbacks)
     options.subscriptions = {linesTopic_, statusTopic_, moduleTopic_, metaTopic_};
     MqttClient::Callbacks client;
     client.onState = callbacks_.onState;
-    client.onMessage = [this](std::string_view topic, std::string_view payload) {
+    client.onMessage = [this](std::string_view topic, std::string_view payload, bool) {
         received(topic, payload);
     };
     client_ = std::make_unique<MqttClient>(std::move(options), std::move(client));

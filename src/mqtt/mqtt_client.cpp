@@ -5,6 +5,9 @@
 #include <cstring>
 #include <mutex>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <mosquitto.h>
 
 #include "engine/platform/thread_name.h"
@@ -20,11 +23,34 @@ MqttClient* clientOf(void* self) {
     return static_cast<MqttClient*>(self);
 }
 
+QString libraryError(int result) {
+    return QString::fromUtf8(mosquitto_strerror(result));
+}
+
+// Whether a connection that has not been answered yet was refused or cut:
+// libmosquitto's TLS path takes such a socket for one still connecting and
+// polls it without end. The socket's own error, 0 when it gave none.
+std::optional<int> hungUp(struct mosquitto* handle) {
+    pollfd socket{mosquitto_socket(handle), POLLIN | POLLOUT, 0};
+    if (socket.fd < 0 || ::poll(&socket, 1, 0) != 1 ||
+        (socket.revents & (POLLHUP | POLLERR)) == 0) {
+        return std::nullopt;
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(socket.fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+        error = 0;
+    }
+    return error;
+}
+
 }  // namespace
 
-void initialiseMqttLibrary() {
+int initialiseMqttLibrary() {
     static std::once_flag once;
-    std::call_once(once, [] { mosquitto_lib_init(); });
+    static int result = MOSQ_ERR_SUCCESS;
+    std::call_once(once, [] { result = mosquitto_lib_init(); });
+    return result;
 }
 
 MqttClient::MqttClient(Options options, Callbacks callbacks)
@@ -38,40 +64,64 @@ MqttClient::~MqttClient() {
 }
 
 std::optional<QString> MqttClient::start() {
-    initialiseMqttLibrary();
+    if (const int result = initialiseMqttLibrary(); result != MOSQ_ERR_SUCCESS) {
+        return QStringLiteral("cannot start the MQTT library: %1").arg(libraryError(result));
+    }
     handle_ = mosquitto_new(options_.clientId.c_str(), options_.cleanSession, this);
     if (handle_ == nullptr) {
         return QStringLiteral("cannot make an MQTT client: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
     }
-    mosquitto_threaded_set(handle_, true);
+    const auto failed = [](const char* what, int result) -> std::optional<QString> {
+        if (result == MOSQ_ERR_SUCCESS) {
+            return std::nullopt;
+        }
+        return QStringLiteral("cannot make an MQTT client (%1): %2")
+            .arg(QString::fromLatin1(what), libraryError(result));
+    };
+    if (auto problem = failed("threads", mosquitto_threaded_set(handle_, true))) {
+        return problem;
+    }
     // The publishers here keep their own window of messages on the way.
-    mosquitto_max_inflight_messages_set(handle_, 0);
+    if (auto problem = failed("messages in flight", mosquitto_max_inflight_messages_set(handle_, 0))) {
+        return problem;
+    }
     const MqttUrl& url = options_.url;
     if (!url.user.isEmpty() || options_.password) {
         const QByteArray user = url.user.toUtf8();
         const QByteArray password = options_.password.value_or(QString()).toUtf8();
-        mosquitto_username_pw_set(handle_, url.user.isEmpty() ? nullptr : user.constData(),
-                                  options_.password ? password.constData() : nullptr);
+        const int result =
+            mosquitto_username_pw_set(handle_, url.user.isEmpty() ? nullptr : user.constData(),
+                                      options_.password ? password.constData() : nullptr);
+        if (auto problem = failed("user name and password", result)) {
+            return problem;
+        }
     }
     if (url.tls) {
         const QByteArray caFile = options_.caFile.toLocal8Bit();
         int result = MOSQ_ERR_SUCCESS;
         if (options_.caFile.isEmpty()) {
-            mosquitto_int_option(handle_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-            result = mosquitto_tls_set(handle_, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr);
+            result = mosquitto_int_option(handle_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+            if (result == MOSQ_ERR_SUCCESS) {
+                result = mosquitto_tls_set(handle_, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr);
+            }
         } else {
             result = mosquitto_tls_set(handle_, caFile.constData(), nullptr, nullptr, nullptr, nullptr);
         }
         if (result != MOSQ_ERR_SUCCESS) {
             return QStringLiteral("cannot use the certificate authority %1: %2")
                 .arg(options_.caFile.isEmpty() ? QStringLiteral("of the system") : options_.caFile,
-                     QString::fromUtf8(mosquitto_strerror(result)));
+                     libraryError(result));
         }
     }
     if (options_.will) {
         const Will& will = *options_.will;
-        mosquitto_will_set(handle_, will.topic.c_str(), static_cast<int>(will.payload.size()),
-                           will.payload.data(), 1, will.retain);
+        const int result = mosquitto_will_set(handle_, will.topic.c_str(),
+                                              static_cast<int>(will.payload.size()),
+                                              will.payload.data(), 1, will.retain);
+        if (result != MOSQ_ERR_SUCCESS) {
+            return QStringLiteral("cannot set the Last Will on %1: %2")
+                .arg(QString::fromStdString(will.topic).left(200), libraryError(result));
+        }
     }
     mosquitto_connect_with_flags_callback_set(handle_, &MqttClient::onConnect);
     mosquitto_disconnect_callback_set(handle_, &MqttClient::onDisconnect);
@@ -132,18 +182,46 @@ void MqttClient::run() {
         lastLoggedError_.clear();
         int result = mosquitto_connect_async(handle_, host.constData(), options_.url.port,
                                              kKeepAliveSeconds);
+        const auto answerBy = std::chrono::steady_clock::now() + options_.answerTime;
         bool wasConnected = false;
+        QString unanswered;
         while (result == MOSQ_ERR_SUCCESS && !stopping_.load()) {
             result = mosquitto_loop(handle_, static_cast<int>(kTick.count()), 1);
             wasConnected = wasConnected || connected_.load();
             if (callbacks_.onTick) {
                 callbacks_.onTick();
             }
+            if (!refusal_.isEmpty()) {
+                // Refused by the broker, or refused a subscription: this
+                // attempt is over whatever the socket does next.
+                result = result == MOSQ_ERR_SUCCESS ? MOSQ_ERR_NO_CONN : result;
+                continue;
+            }
+            if (result != MOSQ_ERR_SUCCESS || wasConnected) {
+                continue;
+            }
+            // Not answered yet: a socket that was refused or cut, or a broker
+            // that keeps silent, ends the attempt.
+            if (const std::optional<int> error = hungUp(handle_)) {
+                // Whatever libmosquitto still reads from it (a TLS alert)
+                // says more.
+                result = mosquitto_loop(handle_, 0, 1);
+                if (result == MOSQ_ERR_SUCCESS && !connected_.load()) {
+                    unanswered = *error != 0 ? QString::fromLocal8Bit(std::strerror(*error))
+                                             : QStringLiteral("the connection was refused or closed");
+                    result = MOSQ_ERR_NO_CONN;
+                }
+            } else if (std::chrono::steady_clock::now() >= answerBy) {
+                unanswered = QStringLiteral("no answer within %1 s").arg(options_.answerTime.count());
+                result = MOSQ_ERR_NO_CONN;
+            }
         }
         if (stopping_.load()) {
             break;
         }
-        const QString why = refusal_.isEmpty() ? describe(result) : refusal_;
+        const QString why = !refusal_.isEmpty()     ? refusal_
+                            : !unanswered.isEmpty() ? unreachable(unanswered)
+                                                    : describe(result);
         connected_.store(false);
         tell(false, why);
         if (wasConnected) {
@@ -151,10 +229,11 @@ void MqttClient::run() {
         }
         pause(delay);
         delay = std::min<std::chrono::milliseconds>(delay * 2, options_.maxRetryDelay);
-        mosquitto_disconnect(handle_);
+        // Fails when there is no connection left to end, which is no fault:
+        // the next attempt starts afresh either way.
+        (void)mosquitto_disconnect(handle_);
     }
-    if (goodbye_.load() && connected_.load()) {
-        mosquitto_disconnect(handle_);
+    if (goodbye_.load() && connected_.load() && mosquitto_disconnect(handle_) == MOSQ_ERR_SUCCESS) {
         const auto until = std::chrono::steady_clock::now() + kGoodbyeTime;
         while (std::chrono::steady_clock::now() < until &&
                mosquitto_loop(handle_, static_cast<int>(kTick.count()), 1) == MOSQ_ERR_SUCCESS) {
@@ -186,14 +265,20 @@ void MqttClient::tell(bool connected, const QString& problem) {
     }
 }
 
+QString MqttClient::unreachable(const QString& why) const {
+    return QStringLiteral("cannot reach the broker at %1:%2: %3")
+        .arg(options_.url.host)
+        .arg(options_.url.port)
+        .arg(why);
+}
+
 QString MqttClient::describe(int result) const {
     const QString where = QStringLiteral("%1:%2").arg(options_.url.host).arg(options_.url.port);
     switch (result) {
     case MOSQ_ERR_EAI:
         return QStringLiteral("cannot find the broker's host %1").arg(options_.url.host);
     case MOSQ_ERR_ERRNO:
-        return QStringLiteral("cannot reach the broker at %1: %2")
-            .arg(where, QString::fromLocal8Bit(std::strerror(errno)));
+        return unreachable(QString::fromLocal8Bit(std::strerror(errno)));
     case MOSQ_ERR_TLS:
         return QStringLiteral("the TLS handshake with the broker at %1 failed: %2")
             .arg(where, lastLoggedError_.empty() ? QStringLiteral("no reason given")
@@ -226,8 +311,18 @@ void MqttClient::onConnect(struct mosquitto* handle, void* self, int result, int
     // again would only bring the retained messages a second time.
     const bool sessionPresent = (flags & 1) != 0 && !client.options_.cleanSession;
     for (const std::string& topic : client.options_.subscriptions) {
-        if (!sessionPresent) {
-            mosquitto_subscribe(handle, nullptr, topic.c_str(), 1);
+        if (sessionPresent) {
+            break;
+        }
+        // Without its subscriptions the connection is of no use: it ends,
+        // says why, and is tried again.
+        if (const int failed = mosquitto_subscribe(handle, nullptr, topic.c_str(), 1);
+            failed != MOSQ_ERR_SUCCESS) {
+            client.refusal_ = QStringLiteral("cannot subscribe to %1: %2")
+                                  .arg(QString::fromStdString(topic).left(200), libraryError(failed));
+            // The attempt ends on the refusal whether or not this goes out.
+            (void)mosquitto_disconnect(handle);
+            return;
         }
     }
     client.connected_.store(true);
@@ -254,7 +349,8 @@ void MqttClient::onMessage(struct mosquitto*, void* self, const struct mosquitto
         client.callbacks_.onMessage(
             message->topic,
             std::string_view(static_cast<const char*>(message->payload),
-                             static_cast<std::size_t>(std::max(0, message->payloadlen))));
+                             static_cast<std::size_t>(std::max(0, message->payloadlen))),
+            message->retain);
     }
 }
 

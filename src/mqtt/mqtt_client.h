@@ -32,6 +32,9 @@ struct mosquitto_message;
 // - publish() may be called from any thread, but the users here call it on
 //   the network thread, from onTick;
 // - every callback runs on the network thread.
+//
+// An attempt ends when the broker refuses it, when the socket is refused or
+// cut before the broker answered, or when no answer came within answerTime.
 
 namespace voltrix {
 
@@ -57,6 +60,8 @@ public:
         std::vector<std::string> subscriptions;
         // The longest wait between two connection attempts.
         std::chrono::seconds maxRetryDelay{30};
+        // How long an attempt waits for the broker's answer.
+        std::chrono::seconds answerTime{15};
     };
 
     struct State {
@@ -68,7 +73,8 @@ public:
 
     struct Callbacks {
         std::function<void(const State&)> onState;
-        std::function<void(std::string_view topic, std::string_view payload)> onMessage;
+        // `retained`: the broker kept it from before this subscription.
+        std::function<void(std::string_view topic, std::string_view payload, bool retained)> onMessage;
         // A QoS 1 message reached the broker.
         std::function<void(int messageId)> onPublished;
         // At least every kTick while the thread runs, connected or not.
@@ -113,6 +119,7 @@ private:
     void pause(std::chrono::milliseconds delay);
     void tell(bool connected, const QString& problem);
     QString describe(int result) const;
+    QString unreachable(const QString& why) const;
 
     Options options_;
     Callbacks callbacks_;
@@ -131,7 +138,8 @@ private:
     QString refusal_;
 };
 
-// libmosquitto's global state, made once for the program.
-void initialiseMqttLibrary();
+// libmosquitto's global state, made once for the program; libmosquitto's
+// result.
+int initialiseMqttLibrary();
 
 }  // namespace voltrix

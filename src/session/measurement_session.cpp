@@ -160,11 +160,13 @@ void MeasurementSession::writeAcknowledged(std::uint8_t paramId, std::uint8_t ch
     emit acknowledged(paramId, channel);
 }
 
-void MeasurementSession::measurementDecoded(const Measurement& measurement) {
+void MeasurementSession::measurementDecoded(const Measurement& measurement,
+                                            const LineStamp& stamp) {
     assertOnThread(this);
     std::lock_guard lock(snapshotMutex_);
     snapshot_.measurement = measurement;
     snapshot_.measurementCount = receiver_.measurementCount();
+    snapshot_.line = stamp;
 }
 
 }  // namespace voltrix

@@ -57,6 +57,8 @@ struct SessionOptions {
 struct MeasurementSnapshot {
     Measurement measurement{};
     std::uint32_t measurementCount = 0;
+    // The counter and time of the measurement's line.
+    LineStamp line;
 };
 
 class MeasurementSession : public QObject, public CommandPort, private ReportObserver {
@@ -150,7 +152,7 @@ private:
     void parameterReportReceived(const LastReport& report) override;
     void outputRuleAcknowledged(std::uint8_t channel) override;
     void writeAcknowledged(std::uint8_t paramId, std::uint8_t channel) override;
-    void measurementDecoded(const Measurement& measurement) override;
+    void measurementDecoded(const Measurement& measurement, const LineStamp& stamp) override;
 
     std::shared_ptr<std::atomic<std::uint32_t>> reportsRead_ =
         std::make_shared<std::atomic<std::uint32_t>>(0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/mqtt/measurement_json.h"
 #include "mqtt/line_subscriber.h"
 #include "support/mqtt/mosquitto_broker.h"
 #include "support/mqtt/mqtt_test_client.h"
@@ -167,6 +168,43 @@ TEST(LinePublisher, DestroyedWithoutFinishingLeavesItsLastWill) {
             return !messages.empty() && messages.back().payload == "offline";
         })) << "round " << round;
     }
+}
+
+// Two publishers of different client IDs under one prefix: each hears the
+// other's run in the values and the description, and tells it; a publisher
+// alone hears only its own.
+TEST(LinePublisher, HearsAnotherPublisherOnItsPrefix) {
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start()) << broker.logText().toStdString();
+    const auto publish = [](LinePublisher& publisher) {
+        MetaFacts meta;
+        meta.line.set(LogColumn::Counter);
+        meta.run = publisher.run();
+        publisher.setMeta(metaJson(meta));
+        ValuesFacts values;
+        values.run = publisher.run();
+        values.counter = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        publisher.setValues(valuesJson(values, Measurement{}));
+    };
+    LinePublisher first({clientOptions(broker, "two-test-first"), 100000});
+    ASSERT_FALSE(first.start());
+    ASSERT_TRUE(waitUntil([&] { return first.status().connected; }));
+    for (int i = 0; i < 10; ++i) {
+        publish(first);
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_FALSE(first.status().otherRun) << "a publisher alone took its own run for another";
+
+    LinePublisher second({clientOptions(broker, "two-test-second"), 100000});
+    ASSERT_FALSE(second.start());
+    EXPECT_TRUE(waitUntil([&] {
+        publish(first);
+        publish(second);
+        return first.status().otherRun == second.run() && second.status().otherRun == first.run();
+    })) << "first heard " << first.status().otherRun.value_or(0) << ", second "
+        << second.status().otherRun.value_or(0);
+    first.finish(1s);
+    second.finish(1s);
 }
 
 }  // namespace

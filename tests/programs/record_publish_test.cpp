@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "engine/logging/log_line.h"
 #include "engine/mqtt/line_batch.h"
 #include "engine/mqtt/measurement_json.h"
 #include "engine/protocol/quantities.h"
@@ -315,6 +318,98 @@ TEST_F(RecordPublish, ValuesAndMetaAreJsonWithTheDocumentedFields) {
     // Every column: the 19 of a line, the outputs six of them.
     EXPECT_EQ(meta.value(QStringLiteral("columns")).toArray().size(), 24);
     EXPECT_NEAR(meta.value(QStringLiteral("report_rate_hz")).toDouble(), 1000, 200) << metas.back().payload;
+    // One run names the values, the columns and the batches of lines.
+    const auto batch = watcher.waitForMessage("voltrix/json/lines");
+    ASSERT_TRUE(batch);
+    const std::optional<LineBatch> lines = parseLineBatch(batch->payload);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(payloadRun(metas.back().payload), lines->run);
+    EXPECT_EQ(payloadRun(values.back().payload), lines->run);
+    EXPECT_NEAR(QJsonDocument::fromJson(QByteArray::fromStdString(values.back().payload))
+                    .object()
+                    .value(QStringLiteral("report_rate_hz"))
+                    .toDouble(),
+                1000, 200)
+        << values.back().payload;
+}
+
+// The values of a measurement carry the counter and the time of its line
+// in the file: the file's counter, and the instant its date and time
+// columns give.
+TEST_F(RecordPublish, ValuesCarryTheCounterAndTimeOfTheirLine) {
+    MqttTestClient watcher;
+    ASSERT_TRUE(subscribe(watcher, "voltrix/stamp/values")) << watcher.lastError();
+    auto recorder = startRecorder({QStringLiteral("--virtual"), QStringLiteral("--publish"),
+                                   broker_.url(QStringLiteral("voltrix/stamp")),
+                                   QStringLiteral("--password-file"), broker_.passwordFile(),
+                                   QStringLiteral("-o"), path("s.csv"), QStringLiteral("--duration"),
+                                   QStringLiteral("3")});
+    EXPECT_EQ(ended(*recorder), 0);
+    QFile file(path("s.csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // Each line starts with its date, time and counter (every column).
+    std::map<std::int64_t, std::string> lineStarts;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(';');
+        if (fields.size() > 3) {
+            lineStarts[fields[2].toLongLong()] = (fields[0] + ';' + fields[1] + ';' + fields[2] + ';').toStdString();
+        }
+    }
+    LogLineSettings dateTimeCounter;
+    dateTimeCounter.set(LogColumn::Date);
+    dateTimeCounter.set(LogColumn::Time);
+    dateTimeCounter.set(LogColumn::Counter);
+    const std::vector<MqttTestClient::Message> values = watcher.messages("voltrix/stamp/values");
+    ASSERT_GE(values.size(), 10u);
+    for (const MqttTestClient::Message& message : values) {
+        const QJsonObject object =
+            QJsonDocument::fromJson(QByteArray::fromStdString(message.payload)).object();
+        const auto counter = static_cast<std::uint32_t>(object.value(QStringLiteral("counter")).toInteger());
+        const std::chrono::system_clock::time_point time{
+            std::chrono::milliseconds{object.value(QStringLiteral("time")).toInteger()}};
+        std::string expected;
+        BuildLogLine(expected, dateTimeCounter, toLocalClock(time), counter, Measurement{});
+        expected.resize(expected.size() - 2);  // the line end
+        const auto line = lineStarts.find(counter);
+        ASSERT_NE(line, lineStarts.end()) << "no line " << counter << " for " << message.payload;
+        EXPECT_EQ(line->second, expected) << message.payload;
+    }
+}
+
+// Two recorders on one prefix (of one computer and one virtual module: the
+// broker knows them by one client ID) each say so, once.
+TEST_F(RecordPublish, TwoPublishersOnOnePrefixAreToldOnce) {
+    const QStringList arguments{QStringLiteral("--virtual"), QStringLiteral("--publish"),
+                                broker_.url(QStringLiteral("voltrix/twice")),
+                                QStringLiteral("--password-file"), broker_.passwordFile(),
+                                QStringLiteral("--duration"), QStringLiteral("8")};
+    auto first = startRecorder(arguments + QStringList{QStringLiteral("-o"), path("t1.csv")});
+    QThread::msleep(2000);
+    auto second = startRecorder(arguments + QStringList{QStringLiteral("-o"), path("t2.csv")});
+    EXPECT_EQ(ended(*first), 0);
+    EXPECT_EQ(ended(*second), 0);
+    for (QProcess* recorder : {first.get(), second.get()}) {
+        const QByteArray errors = recorder->readAllStandardError();
+        EXPECT_EQ(errors.count("another publisher holds the prefix voltrix/twice"), 1)
+            << errors.toStdString();
+    }
+}
+
+// A recorder started again on its prefix is alone on it: the description
+// its former run left retained is no other publisher.
+TEST_F(RecordPublish, ARecorderStartedAgainIsAloneOnItsPrefix) {
+    const QStringList arguments{QStringLiteral("--virtual"), QStringLiteral("--publish"),
+                                broker_.url(QStringLiteral("voltrix/again")),
+                                QStringLiteral("--password-file"), broker_.passwordFile(),
+                                QStringLiteral("-o"), path("a.csv"), QStringLiteral("--duration"),
+                                QStringLiteral("3")};
+    for (int run = 0; run < 2; ++run) {
+        auto recorder = startRecorder(arguments);
+        EXPECT_EQ(ended(*recorder), 0);
+        const QByteArray errors = recorder->readAllStandardError();
+        EXPECT_TRUE(errors.contains("broker connected")) << errors.toStdString();
+        EXPECT_FALSE(errors.contains("another publisher")) << errors.toStdString();
+    }
 }
 
 // What the broker brings an archive from a publisher that misbehaves, or

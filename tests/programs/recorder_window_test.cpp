@@ -37,7 +37,8 @@ std::vector<std::vector<std::uint8_t>> someReports() {
 TEST_F(RecorderBesideWindowTest, TheWindowAndTheRecorderWriteTheSameFile) {
     writeConfig(QStringLiteral("[Options]\nSaveAuto=0\nSaveTime=0\nSaveAdc3=0\nSaveEnc2v=0\n"
                                "Point=3\nMod=7\nFileName=unused.csv\n"));
-    const ClockReading clock{2026, 12, 10, 7, 8, 9, 10};
+    // 2026-12-10 07:08:09.010 UTC
+    const std::chrono::system_clock::time_point clock{std::chrono::milliseconds{1796886489010}};
     sessionOptions.clock = [clock] { return clock; };
     const QString byWindow = dir_.filePath(QStringLiteral("window.csv"));
     const QString byRecorder = dir_.filePath(QStringLiteral("recorder.csv"));

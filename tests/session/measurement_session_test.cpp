@@ -154,9 +154,11 @@ TEST_F(MeasurementSessionTest, WriteFailuresAreToldForTheCurrentRunOnly) {
 // adds, drops and reorders nothing.
 TEST_F(MeasurementSessionTest, TheFileIsTheLineBuildersLinesByteForByte) {
     const QString path = dir_.filePath(QStringLiteral("exact.csv"));
-    const ClockReading clock{2026, 12, 10, 23, 59, 58, 999};
+    // 2026-12-10 23:59:58.999 UTC
+    const std::chrono::system_clock::time_point instant{std::chrono::milliseconds{1796947198999}};
+    const ClockReading clock = toLocalClock(instant);
     SessionOptions options;
-    options.clock = [clock] { return clock; };
+    options.clock = [instant] { return instant; };
     MeasurementSession session(bus_, options);
     LogLineSettings settings = everyColumn();
     settings.decimalSeparator = ",";
@@ -187,6 +189,11 @@ TEST_F(MeasurementSessionTest, TheFileIsTheLineBuildersLinesByteForByte) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().toStdString(), expected);
+    // The latest values come with their own line's counter and time.
+    const MeasurementSnapshot snapshot = session.snapshot();
+    EXPECT_EQ(snapshot.measurementCount, 50u);
+    EXPECT_EQ(snapshot.line.counter, 49u);
+    EXPECT_EQ(snapshot.line.time, instant);
 }
 
 }  // namespace

@@ -38,12 +38,12 @@ void ReportReceiver::measurementReceived() {
     DecodeMeasurement(lastReport_, measurement_);
     // The line is built before the count grows: the first report logs 0.
     const std::uint32_t count = measurementCount_.load(std::memory_order_relaxed);
-    BuildLogLine(logLine_, logSettings_, clock_ ? clock_() : localClock_.now(), count,
-                 measurement_);
+    const auto instant = clock_ ? clock_() : std::chrono::system_clock::now();
+    BuildLogLine(logLine_, logSettings_, localClock_.at(instant), count, measurement_);
     observer_.AppendLogLine(logLine_);
     measurementCount_.store(count + 1, std::memory_order_relaxed);
     chartPointDue_.store(true, std::memory_order_relaxed);
-    observer_.measurementDecoded(measurement_);
+    observer_.measurementDecoded(measurement_, LineStamp{count, instant});
 }
 
 void ReportReceiver::acknowledgementReceived() {

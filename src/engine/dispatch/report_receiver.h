@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -28,6 +29,13 @@ namespace voltrix {
 
 enum class ReportType : std::uint8_t { Measurement = 0, Parameter = 1, WriteAcknowledgement = 2 };
 
+// What a measurement's line says of it besides its values: its counter and
+// the instant its date and time columns give.
+struct LineStamp {
+    std::uint32_t counter = 0;
+    std::chrono::system_clock::time_point time{};
+};
+
 // What the rest of the program does with the dispatched reports.
 class ReportObserver {
 public:
@@ -40,15 +48,19 @@ public:
     virtual void outputRuleAcknowledged(std::uint8_t channel) = 0;
     // Any other write acknowledgement: the status bar says which parameter.
     virtual void writeAcknowledged(std::uint8_t paramId, std::uint8_t channel) = 0;
-    // A measurement, decoded and counted, after its line was handed over.
-    virtual void measurementDecoded(const Measurement& measurement) { (void)measurement; }
+    // A measurement, decoded and counted, after its line was handed over;
+    // `stamp` is that line's.
+    virtual void measurementDecoded(const Measurement& measurement, const LineStamp& stamp) {
+        (void)measurement;
+        (void)stamp;
+    }
 };
 
 class ReportReceiver {
 public:
-    using Clock = std::function<ClockReading()>;
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    // Without a clock the local wall clock is read.
+    // Without a clock the system clock is read; the lines show its local time.
     explicit ReportReceiver(ReportObserver& observer, Clock clock = {});
 
     // Handles one input report: `data` is its payload, the report ID already

@@ -52,7 +52,11 @@ ClockReading toLocalClock(std::chrono::system_clock::time_point instant) {
 }
 
 ClockReading LocalClock::now() {
-    const SplitInstant parts = split(std::chrono::system_clock::now());
+    return at(std::chrono::system_clock::now());
+}
+
+ClockReading LocalClock::at(std::chrono::system_clock::time_point instant) {
+    const SplitInstant parts = split(instant);
     if (parts.seconds != cachedSecond_) {
         cached_ = brokenDown(parts.seconds);
         cachedSecond_ = parts.seconds;

@@ -30,6 +30,8 @@ ClockReading toLocalClock(std::chrono::system_clock::time_point instant);
 class LocalClock {
 public:
     ClockReading now();
+    // The same for a given instant, read by the caller.
+    ClockReading at(std::chrono::system_clock::time_point instant);
 
 private:
     std::int64_t cachedSecond_ = INT64_MIN;

@@ -34,6 +34,22 @@ QString quantityUnit(const UserUnitTexts& units, std::size_t index) {
     return units.math[index - 12];
 }
 
+// Sixteen hex digits, as the header of a batch of lines gives the run.
+QString runText(std::uint64_t run) {
+    return QStringLiteral("%1").arg(run, 16, 16, QLatin1Char('0'));
+}
+
+// A rate as a description gives it: steady from one second to the next.
+double roundedRate(double rate) {
+    if (rate >= 100) {
+        return std::round(rate / 10) * 10;
+    }
+    return std::round(rate);
+}
+
+// A rate further than this share from the one given is another rate.
+constexpr double kRateTolerance = 0.25;
+
 }  // namespace
 
 QString outputKey(int index) {
@@ -44,10 +60,12 @@ std::string_view quantityKey(std::size_t index) {
     return kColumnKeys[kFirstQuantityColumn + index];
 }
 
-QByteArray valuesJson(std::int64_t unixMs, std::uint32_t counter, const Measurement& measurement) {
+QByteArray valuesJson(const ValuesFacts& facts, const Measurement& measurement) {
     QJsonObject object;
-    object.insert(QStringLiteral("time"), static_cast<double>(unixMs));
-    object.insert(QStringLiteral("counter"), static_cast<double>(counter));
+    object.insert(QStringLiteral("time"), static_cast<double>(facts.unixMs));
+    object.insert(QStringLiteral("counter"), static_cast<double>(facts.counter));
+    object.insert(QStringLiteral("report_rate_hz"), std::round(facts.reportRateHz));
+    object.insert(QStringLiteral("run"), runText(facts.run));
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         const double value = quantityValue(measurement, q);
         object.insert(keyText(quantityKey(q)),
@@ -87,8 +105,33 @@ QByteArray metaJson(const MetaFacts& facts) {
         {QStringLiteral("report_rate_hz"), std::round(facts.reportRateHz)},
         {QStringLiteral("host"), facts.host},
         {QStringLiteral("module"), facts.module},
+        {QStringLiteral("run"), runText(facts.run)},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<std::uint64_t> payloadRun(std::string_view json) {
+    const QJsonValue run =
+        QJsonDocument::fromJson(QByteArray(json.data(), static_cast<qsizetype>(json.size())))
+            .object()
+            .value(QStringLiteral("run"));
+    const QString text = run.toString();
+    bool ok = false;
+    const std::uint64_t value = text.toULongLong(&ok, 16);
+    if (text.size() != 16 || !ok) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+double settledReportRate(double published, double measured) {
+    if (measured <= 0) {
+        return published;
+    }
+    if (published > 0 && std::abs(measured - published) <= kRateTolerance * published) {
+        return published;
+    }
+    return roundedRate(measured);
 }
 
 }  // namespace voltrix

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include <QByteArray>
@@ -32,21 +33,42 @@ QString outputKey(int index);
 // The name of quantity `index` (quantities.h order).
 std::string_view quantityKey(std::size_t index);
 
-// One measurement as the `values` topic carries it: the time (milliseconds
-// since 1970 UTC), the counter, every quantity (null when not a number) and
-// every output (0 or 1), whichever columns the file logs.
-QByteArray valuesJson(std::int64_t unixMs, std::uint32_t counter, const Measurement& measurement);
+// What the `values` topic carries besides the quantities and outputs.
+struct ValuesFacts {
+    std::int64_t unixMs = 0;    // the instant of the measurement's line (ms since 1970 UTC)
+    std::uint32_t counter = 0;  // the counter of that line
+    double reportRateHz = 0;    // measured over the last second; 0: not known yet
+    std::uint64_t run = 0;      // the publisher's run, as in its batches of lines
+};
+
+// One measurement as the `values` topic carries it: the time and counter of
+// its line, every quantity (null when not a number), every output (0 or 1),
+// whichever columns the file logs, and the measured report rate and the
+// publisher's run.
+QByteArray valuesJson(const ValuesFacts& facts, const Measurement& measurement);
 
 struct MetaFacts {
     LogLineSettings line;
     UserUnitTexts units;
-    double reportRateHz = 0;  // 0: not known yet
+    double reportRateHz = 0;  // settledReportRate(); 0: not known yet
     QString host;
     QString module;  // the module's serial number or device path; empty: none
+    std::uint64_t run = 0;
 };
 
 // The `meta` topic: the logged columns in their order with their names,
 // units and decimals, and what else a reader of the lines needs.
 QByteArray metaJson(const MetaFacts& facts);
+
+// The run named by a `values` or `meta` payload; nothing when it names none
+// (a recorder of an older version) or is no JSON.
+std::optional<std::uint64_t> payloadRun(std::string_view json);
+
+// The report rate `meta` gives, retained: the measured rate rounded, and
+// kept while the measurement goes on within a quarter of it, so that the
+// jitter of a steady rate does not send the description again. `published`
+// is the rate given so far (0: none yet); a second without measurements
+// keeps it.
+double settledReportRate(double published, double measured);
 
 }  // namespace voltrix

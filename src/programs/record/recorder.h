@@ -120,6 +120,8 @@ private:
     void tellDrops();
     // The values topic, and the report rate in the columns' description.
     void publishValues();
+    // Once: another recorder publishes under the same prefix.
+    void tellOtherPublisher(std::uint64_t otherRun);
     QString brokerProgress() const;
 
     RecordOptions options_;
@@ -150,7 +152,9 @@ private:
     MetaFacts meta_;
     std::uint32_t valuesCount_ = 0;  // the measurement last published
     std::uint32_t rateCount_ = 0;
+    double valuesRate_ = 0;  // measured over the last second
     QElapsedTimer rateClock_;
+    bool toldOtherPublisher_ = false;
     bool brokerConnected_ = false;
     QString brokerProblem_;
     std::uint64_t toldBatchesDropped_ = 0;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include "device/hid_backend.h"
+#include "engine/mqtt/client_id.h"
 #include "engine/logging/log_writer.h"
 #include "engine/text/format_value.h"
 #include "engine/text/printable_text.h"
@@ -19,25 +20,12 @@ namespace {
 
 // How often the values go out.
 constexpr int kValuesIntervalMs = 100;
-// The report rate in the columns' description is measured over this long.
+// The report rate is measured over this long.
 constexpr qint64 kRateIntervalMs = 1000;
 
 // A client ID brokers take: letters, digits and '-' only.
 std::string clientId(const QString& text) {
-    std::string id;
-    for (const QChar c : text) {
-        id += c.isLetterOrNumber() && c.unicode() < 128 ? static_cast<char>(c.unicode()) : '-';
-    }
-    return id;
-}
-
-// The rate as the description gives it: steady from one second to the
-// next, so that the retained description is not sent again every second.
-double roundedRate(double rate) {
-    if (rate >= 100) {
-        return std::round(rate / 10) * 10;
-    }
-    return std::round(rate);
+    return clientIdText(text);
 }
 
 }  // namespace
@@ -59,8 +47,8 @@ std::optional<RecordExit> Recorder::startPublishing(const LoadedSettings& loaded
     if (const auto* code = std::get_if<RecordExit>(&options)) {
         return *code;
     }
-    // The module the link will take; its serial number names the client
-    // from one start to the next.
+    // The module the link will take; with the host and the prefix it names
+    // the client from one start to the next.
     QString module;
     for (const HidDeviceInfo& device : backend.enumerate()) {
         if (isModuleDevice(device)) {
@@ -69,13 +57,18 @@ std::optional<RecordExit> Recorder::startPublishing(const LoadedSettings& loaded
         }
     }
     auto& client = std::get<MqttClient::Options>(options);
-    client.clientId = clientId(QStringLiteral("voltrix-record-%1-%2")
-                                   .arg(environment_.hostName, module.isEmpty() ? QStringLiteral("none") : module));
+    client.clientId = publisherClientId(environment_.hostName, module, client.url.prefix);
     LinePublisher::Options publisher{std::move(client), options_.publishQueueBytes};
     publisher_ = std::make_unique<LinePublisher>(std::move(publisher));
     publisher_->setOnStatus([this](const LinePublisher::Status& status) {
         QMetaObject::invokeMethod(
-            this, [this, status] { brokerStateChanged(status.connected, status.problem); },
+            this,
+            [this, status] {
+                brokerStateChanged(status.connected, status.problem);
+                if (status.otherRun) {
+                    tellOtherPublisher(*status.otherRun);
+                }
+            },
             Qt::QueuedConnection);
     });
 
@@ -83,6 +76,7 @@ std::optional<RecordExit> Recorder::startPublishing(const LoadedSettings& loaded
     meta_.units = UserUnitTexts{loaded.adcUnit, loaded.encUnit, loaded.mathUnit};
     meta_.host = environment_.hostName;
     meta_.module = module;
+    meta_.run = publisher_->run();
     publisher_->setMeta(metaJson(meta_));
     publisher_->setModuleConnected(false);
 
@@ -243,21 +237,42 @@ void Recorder::tellDrops() {
 
 void Recorder::publishValues() {
     const MeasurementSnapshot snapshot = session_->snapshot();
-    if (snapshot.measurementCount != valuesCount_) {
-        valuesCount_ = snapshot.measurementCount;
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        publisher_->setValues(valuesJson(
-            std::chrono::duration_cast<std::chrono::milliseconds>(now).count(),
-            snapshot.measurementCount, snapshot.measurement));
-    }
     if (rateClock_.elapsed() >= kRateIntervalMs) {
-        const double rate = (valuesCount_ - rateCount_) * 1000.0 /
-                            static_cast<double>(rateClock_.restart());
-        rateCount_ = valuesCount_;
-        meta_.reportRateHz = roundedRate(rate);
+        valuesRate_ = (snapshot.measurementCount - rateCount_) * 1000.0 /
+                      static_cast<double>(rateClock_.restart());
+        rateCount_ = snapshot.measurementCount;
+        // The retained description changes with the rate itself, not with
+        // its jitter.
+        meta_.reportRateHz = settledReportRate(meta_.reportRateHz, valuesRate_);
         publisher_->setMeta(metaJson(meta_));
     }
+    if (snapshot.measurementCount != valuesCount_) {
+        valuesCount_ = snapshot.measurementCount;
+        ValuesFacts facts;
+        // The line's own time and counter: the same instant and number as
+        // the file's columns.
+        facts.unixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           snapshot.line.time.time_since_epoch())
+                           .count();
+        facts.counter = snapshot.line.counter;
+        facts.reportRateHz = valuesRate_;
+        facts.run = publisher_->run();
+        publisher_->setValues(valuesJson(facts, snapshot.measurement));
+    }
     tellDrops();
+}
+
+void Recorder::tellOtherPublisher(std::uint64_t otherRun) {
+    if (toldOtherPublisher_) {
+        return;
+    }
+    toldOtherPublisher_ = true;
+    environment_.tell(QStringLiteral("another publisher holds the prefix %1 (its run %2, this "
+                                     "recorder's %3): subscribers get the lines of both")
+                          .arg(options_.publish->prefix)
+                          .arg(otherRun, 16, 16, QLatin1Char('0'))
+                          .arg(publisher_->run(), 16, 16, QLatin1Char('0')),
+                      false);
 }
 
 QString Recorder::brokerProgress() const {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace voltrix {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// 2026-12-08 09:05:03.042 UTC
+const std::chrono::system_clock::time_point kInstant{std::chrono::milliseconds{1796720703042}};
 
 class RecordingObserver : public ReportObserver {
 public:
@@ -28,7 +32,12 @@ public:
         statusMessages.push_back(acknowledgementText(paramId, channel));
     }
 
+    void measurementDecoded(const Measurement&, const LineStamp& stamp) override {
+        stamps.push_back(stamp);
+    }
+
     std::vector<std::string> lines;
+    std::vector<LineStamp> stamps;
     std::vector<LastReport> parameterReports;
     std::vector<int> ruleAcks;
     std::vector<QString> statusMessages;
@@ -54,7 +63,7 @@ protected:
     }
 
     RecordingObserver observer;
-    ReportReceiver receiver{observer, [] { return ClockReading{2026, 12, 8, 9, 5, 3, 42}; }};
+    ReportReceiver receiver{observer, [] { return kInstant; }};
 };
 
 TEST_F(ReportReceiverTest, MeasurementReportsAreDecodedLoggedAndCounted) {
@@ -71,6 +80,13 @@ TEST_F(ReportReceiverTest, MeasurementReportsAreDecodedLoggedAndCounted) {
     // The line of a report carries the count of the reports before it.
     EXPECT_THAT(observer.lines, ::testing::ElementsAre("0;1.0;\r\n", "1;2.0;\r\n", "2;3.0;\r\n"));
     EXPECT_EQ(receiver.logLine(), "2;3.0;\r\n");
+    // Each measurement is told with the counter and the instant of its own
+    // line, not the count after it.
+    ASSERT_EQ(observer.stamps.size(), 3u);
+    for (std::uint32_t n = 0; n < 3; ++n) {
+        EXPECT_EQ(observer.stamps[n].counter, n);
+        EXPECT_EQ(observer.stamps[n].time, kInstant);
+    }
 }
 
 TEST_F(ReportReceiverTest, AcknowledgementsShowTheirTextInTheActiveLanguage) {

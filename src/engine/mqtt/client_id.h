@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+
+#include <QString>
+
+// The client IDs the program gives itself on a broker. A broker lets one
+// client of an ID in at a time and closes the older connection, so an ID
+// names one user of a prefix; it stays the same from one start to the next.
+
+namespace voltrix {
+
+// `text` as brokers take an ID: letters, digits and '-' only.
+std::string clientIdText(const QString& text);
+
+// A recorder publishing under `prefix` from `host`, with its module (serial
+// number or device path; empty: none): voltrix-record-<host>-<module>-<8 hex
+// digits of a hash of the prefix>. Two prefixes never share one; the hash
+// keeps a long prefix from making a long ID.
+std::string publisherClientId(const QString& host, const QString& module, const QString& prefix);
+
+}  // namespace voltrix

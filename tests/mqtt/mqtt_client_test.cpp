@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "mqtt/mqtt_client.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "support/mqtt/mosquitto_broker.h"
+
+namespace voltrix {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::MosquittoBroker;
+
+template <typename Condition>
+bool waitUntil(Condition done, std::chrono::milliseconds timeout = 20s) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// What the client told, and how often its thread came round.
+struct Seen {
+    std::mutex mutex;
+    MqttClient::State state;
+    std::atomic<std::uint64_t> rounds{0};
+
+    MqttClient::State last() {
+        std::lock_guard lock(mutex);
+        return state;
+    }
+};
+
+// Nothing listens on the broker's ports before it starts (they are only
+// reserved): a client tells that it cannot reach the broker, over TLS as
+// over plain TCP, waits between its attempts instead of polling a dead
+// socket, and connects once the broker is there.
+TEST(MqttClient, ABrokerNotListeningYetIsToldWaitedForAndReachedLater) {
+    MosquittoBroker broker;
+    for (const bool tls : {true, false}) {
+        SCOPED_TRACE(tls ? "mqtts" : "mqtt");
+        MqttClient::Options options;
+        options.url.host = QStringLiteral("127.0.0.1");
+        options.url.port = tls ? broker.tlsPort() : broker.port();
+        options.url.tls = tls;
+        options.url.user = MosquittoBroker::user();
+        options.url.prefix = QStringLiteral("voltrix/late");
+        options.password = MosquittoBroker::password();
+        options.caFile = broker.caFile();
+        options.clientId = tls ? "late-tls" : "late-plain";
+        options.maxRetryDelay = 2s;
+        Seen seen;
+        MqttClient::Callbacks callbacks;
+        callbacks.onState = [&](const MqttClient::State& state) {
+            std::lock_guard lock(seen.mutex);
+            seen.state = state;
+        };
+        callbacks.onTick = [&] { ++seen.rounds; };
+        MqttClient client(options, callbacks);
+        ASSERT_FALSE(client.start());
+        ASSERT_TRUE(waitUntil([&] { return !seen.last().problem.isEmpty(); }))
+            << "nothing was told";
+        EXPECT_TRUE(seen.last().problem.startsWith(
+            QStringLiteral("cannot reach the broker at 127.0.0.1:%1").arg(options.url.port)))
+            << seen.last().problem.toStdString();
+
+        // The thread comes round once a tick or so while it waits; a loop
+        // on a socket that never answers comes round thousands of times.
+        const std::uint64_t before = seen.rounds.load();
+        std::this_thread::sleep_for(1s);
+        const std::uint64_t rounds = seen.rounds.load() - before;
+        EXPECT_LE(rounds, 3 * (1000 / MqttClient::kTick.count())) << rounds << " rounds in a second";
+
+        ASSERT_TRUE(broker.start()) << broker.logText().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return seen.last().connected; }))
+            << seen.last().problem.toStdString();
+        client.finish();
+        broker.stop();
+    }
+}
+
+// A listener that takes the connection and never answers (a broker hung,
+// or something else on its port): each attempt ends after answerTime and
+// says so, plain or TLS.
+TEST(MqttClient, AnAttemptWithoutAnswerEndsAfterItsTime) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "mqtts" : "mqtt");
+        MqttClient::Options options;
+        options.url.host = QStringLiteral("127.0.0.1");
+        options.url.port = ntohs(address.sin_port);
+        options.url.tls = tls;
+        options.url.prefix = QStringLiteral("voltrix/silent");
+        options.clientId = "silent";
+        options.answerTime = 1s;
+        Seen seen;
+        MqttClient::Callbacks callbacks;
+        callbacks.onState = [&](const MqttClient::State& state) {
+            std::lock_guard lock(seen.mutex);
+            seen.state = state;
+        };
+        MqttClient client(options, callbacks);
+        ASSERT_FALSE(client.start());
+        ASSERT_TRUE(waitUntil([&] { return !seen.last().problem.isEmpty(); }, 10s))
+            << "nothing was told";
+        EXPECT_EQ(seen.last().problem,
+                  QStringLiteral("cannot reach the broker at 127.0.0.1:%1: no answer within 1 s")
+                      .arg(options.url.port));
+        client.abandon();
+    }
+    ::close(listener);
+}
+
+}  // namespace
+}  // namespace voltrix
