@@ -293,6 +293,53 @@ TEST_F(RecorderTest, TheExitCodeSaysWhatBecameOfTheLines) {
     }
 }
 
+// A run ended by a low disk says 76 only for a complete file: lines lost
+// before it make it 74, as for a run that ends otherwise.
+TEST_F(RecorderTest, ALowDiskAfterLostLinesEndsWithTheLostLinesCode) {
+    struct Case {
+        const char* name;
+        std::uint64_t accepted;  // lines the sink takes before it refuses the others
+        RecordExit expected;
+    };
+    const Case cases[] = {
+        {"every line written", std::numeric_limits<std::uint64_t>::max(), RecordExit::DiskLow},
+        {"some lines refused", 20, RecordExit::LinesFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        VirtualHidBackend devices;
+        devices.plugModule();
+        RecordOptions options;
+        options.output = dir_.filePath(QStringLiteral("low.csv"));
+        options.minFreeBytes = 1000;
+        RecorderEnvironment recorderEnvironment = environment();
+        recorderEnvironment.backend = &devices;
+        recorderEnvironment.session.makeSink = [c] {
+            return std::make_unique<ScriptedSink>(c.accepted, ENOSPC);
+        };
+        std::atomic<bool> low = false;
+        recorderEnvironment.freeSpace = [&](const QString&) -> std::optional<qint64> {
+            return low ? 10 : std::numeric_limits<qint64>::max();
+        };
+        Recorder recorder(options, recorderEnvironment);
+        int exitCode = -1;
+        QObject::connect(&recorder, &Recorder::finished, [&](int code) { exitCode = code; });
+        ASSERT_EQ(recorder.start(), std::nullopt);
+        ASSERT_TRUE(waitFor([&] {
+            const LogWriter::Status status = recorder.session().logStatus();
+            return status.linesWritten >= 20 && (c.accepted > 20 || status.linesFailed > 0);
+        }));
+        low = true;
+        ASSERT_TRUE(waitFor([&] { return exitCode != -1; }));
+        EXPECT_EQ(exitCode, static_cast<int>(c.expected));
+        if (c.expected == RecordExit::LinesFailed) {
+            EXPECT_TRUE(told.back().contains(QStringLiteral("lines could not be written")))
+                << told.back().toStdString();
+        }
+    }
+}
+
 std::vector<QString> qtWarnings;
 
 // A month of --duration and --wait, beyond the 24.8 days a Qt timer counts,

@@ -301,10 +301,15 @@ RecordExit Recorder::verdict(RecordExit requested, const LogWriter::Status& stat
         }
         return RecordExit::ReaderClosed;
     }
-    if (requested != RecordExit::Done) {
+    // A run that ended for a full disk tells of its lost lines as any
+    // other: 76 says the file is complete.
+    if (requested != RecordExit::Done && requested != RecordExit::DiskLow) {
         return requested;
     }
     if (status.linesWritten == 0 && status.linesFailed == 0) {
+        if (requested == RecordExit::DiskLow) {
+            return requested;
+        }
         if (options_.from) {
             environment_.tell(everConnected_ ? QStringLiteral("no line written: no line came from the broker")
                                              : QStringLiteral("no line written: the broker was never connected"),
@@ -329,7 +334,7 @@ RecordExit Recorder::verdict(RecordExit requested, const LogWriter::Status& stat
                           false);
         return RecordExit::LinesFailed;
     }
-    return RecordExit::Done;
+    return requested;
 }
 
 QString Recorder::outputName() const {
