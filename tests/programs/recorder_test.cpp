@@ -340,6 +340,40 @@ TEST_F(RecorderTest, ALowDiskAfterLostLinesEndsWithTheLostLinesCode) {
     }
 }
 
+// --keep tells each file it deletes, and the summary counts them.
+TEST_F(RecorderTest, KeepTellsEveryFileItDeletes) {
+    const QString base = dir_.filePath(QStringLiteral("kept.csv"));
+    bus.plugModule();
+    RecordOptions options;
+    options.output = base;
+    options.split.bytes = 1000;
+    options.keep = 2;
+    Recorder recorder(options, environment());
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    const auto deletions = [&] {
+        QStringList files;
+        for (const QString& line : told) {
+            if (line.startsWith(QStringLiteral("deleted ")) &&
+                line.endsWith(QStringLiteral(" (--keep 2)"))) {
+                files.push_back(line.mid(8, line.size() - 8 - 11));
+            }
+        }
+        return files;
+    };
+    ASSERT_TRUE(waitFor([&] { return deletions().size() >= 3; }));
+    recorder.stop(RecordExit::Done);
+    const QStringList deleted = deletions();
+    for (const QString& file : deleted) {
+        EXPECT_TRUE(file.startsWith(dir_.filePath(QStringLiteral("kept_")))) << file.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    }
+    EXPECT_EQ(filesOfRecording(base).size(), 2);
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const QString& line) {
+        return line.startsWith(QStringLiteral("stopped: ")) &&
+               line.endsWith(QStringLiteral(", %1 old files deleted").arg(deleted.size()));
+    }));
+}
+
 std::vector<QString> qtWarnings;
 
 // A month of --duration and --wait, beyond the 24.8 days a Qt timer counts,
