@@ -16,6 +16,17 @@ namespace {
 // looking and making the file.
 constexpr int kNameAttempts = 100;
 
+// The file written is gone, or another took its name (ESTALE, where the
+// system has it): see reopenOwnFile.
+bool fileLost(int errorCode) {
+#if defined(ESTALE)
+    if (errorCode == ESTALE) {
+        return true;
+    }
+#endif
+    return errorCode == ENOENT;
+}
+
 bool sameSecond(const SplitFileStart& a, const SplitFileStart& b) {
     return a.start == b.start && a.utcOffsetMinutes == b.utcOffsetMinutes;
 }
@@ -36,9 +47,8 @@ LogSink::Result SplittingLogSink::append(const QString& fileName, std::string_vi
     const Result result = log_.append(current_, line);
     if (result == Result::Written) {
         taken(fileName, line.size());
-    } else if (log_.lastErrorCode() == ENOENT || log_.lastErrorCode() == ESTALE) {
-        // The file is gone, or another took its name: the next line starts
-        // a new one.
+    } else if (fileLost(log_.lastErrorCode())) {
+        // The next line starts a new file.
         current_.clear();
     }
     return result;
