@@ -942,6 +942,10 @@
         <source>%1 nie jest zwykłym plikiem, a tylko takie można otworzyć razem</source>
         <translation>%1 is not a regular file, and only those can be opened together</translation>
     </message>
+    <message>
+        <source>pominięto %1: to ten sam plik co %2</source>
+        <translation>%1 skipped: the same file as %2</translation>
+    </message>
 </context>
 <context>
     <name>voltrix::ColumnLayoutDialog</name>

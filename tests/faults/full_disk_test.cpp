@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <QDir>
@@ -11,6 +13,8 @@
 #include <QLineEdit>
 #include <QProcess>
 
+#include "engine/logging/split_files.h"
+#include "engine/logging/splitting_log_sink.h"
 #include "measurement_file.h"
 #include "support/ui/window_fixture.h"
 
@@ -123,6 +127,44 @@ TEST_F(FullDiskTest, AFullDiskIsReportedLeavesWholeLinesAndLoggingResumes) {
     const std::int64_t handled = window->session().measurementCount();
     EXPECT_EQ(counters[linesWhenFull], handled - 2);
     EXPECT_EQ(counters[linesWhenFull + 1], handled - 1);
+}
+
+// A split recording on a full disk leaves no empty file: a file is made with
+// its first line, and named from the time that line at last goes in.
+TEST_F(FullDiskTest, ASplitRecordingLeavesNoEmptyFileOnAFullDisk) {
+    const QString base = mountPoint_ + QStringLiteral("/bench.csv");
+    const QString fillerPath = mountPoint_ + QStringLiteral("/filler");
+    {
+        QFile filler(fillerPath);
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray page(4096, 'x');
+        while (filler.write(page) == page.size()) {
+        }
+        // What is left is less than a page; a byte at a time fills it.
+        while (filler.write("x", 1) == 1) {
+        }
+    }
+    using namespace std::chrono_literals;
+    // 2026-12-11 06:00:00 UTC.
+    std::chrono::system_clock::time_point now{std::chrono::seconds(1796968800)};
+    SplittingLogSink::Options options;
+    options.limit.duration = 1s;
+    options.clock = [&] { return now; };
+    SplittingLogSink sink(options);
+    const std::string line = "11-12-2026;06:00:00:000;1;0,5\r\n";
+    for (int i = 0; i < 10; ++i) {
+        now += 1s;
+        EXPECT_EQ(sink.append(base, line), LogSink::Result::Failed);
+    }
+    EXPECT_EQ(QDir(mountPoint_).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("filler")});
+
+    ASSERT_TRUE(QFile::remove(fillerPath));
+    now += 200ms;
+    ASSERT_EQ(sink.append(base, line), LogSink::Result::Written);
+    sink.close();
+    EXPECT_EQ(filesOfRecording(base), QStringList{splitFileName(base, now)});
+    EXPECT_EQ(testing::fileContents(splitFileName(base, now)), QByteArray::fromStdString(line));
 }
 
 }  // namespace

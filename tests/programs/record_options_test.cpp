@@ -260,7 +260,7 @@ TEST(RecordOptions, HelpListsTheExitCodes) {
     const auto& help = std::get<PrintAndExit>(command);
     EXPECT_EQ(help.code, RecordExit::Done);
     for (const char* code : {"64", "66", "69", "70", "73", "74", "75", "--output", "--wait",
-                             "--split", "--keep", "KiB", "76", "--min-free", "bench_2026-12-11_06-00-00.csv"}) {
+                             "--split", "--keep", "KiB", "76", "--min-free", "bench_2026-12-11T06-00-00+0100.csv"}) {
         EXPECT_TRUE(help.text.contains(QLatin1String(code))) << code;
     }
 }

@@ -293,6 +293,87 @@ TEST_F(RecorderTest, TheExitCodeSaysWhatBecameOfTheLines) {
     }
 }
 
+// A run ended by a low disk says 76 only for a complete file: lines lost
+// before it make it 74, as for a run that ends otherwise.
+TEST_F(RecorderTest, ALowDiskAfterLostLinesEndsWithTheLostLinesCode) {
+    struct Case {
+        const char* name;
+        std::uint64_t accepted;  // lines the sink takes before it refuses the others
+        RecordExit expected;
+    };
+    const Case cases[] = {
+        {"every line written", std::numeric_limits<std::uint64_t>::max(), RecordExit::DiskLow},
+        {"some lines refused", 20, RecordExit::LinesFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        VirtualHidBackend devices;
+        devices.plugModule();
+        RecordOptions options;
+        options.output = dir_.filePath(QStringLiteral("low.csv"));
+        options.minFreeBytes = 1000;
+        RecorderEnvironment recorderEnvironment = environment();
+        recorderEnvironment.backend = &devices;
+        recorderEnvironment.session.makeSink = [c] {
+            return std::make_unique<ScriptedSink>(c.accepted, ENOSPC);
+        };
+        std::atomic<bool> low = false;
+        recorderEnvironment.freeSpace = [&](const QString&) -> std::optional<qint64> {
+            return low ? 10 : std::numeric_limits<qint64>::max();
+        };
+        Recorder recorder(options, recorderEnvironment);
+        int exitCode = -1;
+        QObject::connect(&recorder, &Recorder::finished, [&](int code) { exitCode = code; });
+        ASSERT_EQ(recorder.start(), std::nullopt);
+        ASSERT_TRUE(waitFor([&] {
+            const LogWriter::Status status = recorder.session().logStatus();
+            return status.linesWritten >= 20 && (c.accepted > 20 || status.linesFailed > 0);
+        }));
+        low = true;
+        ASSERT_TRUE(waitFor([&] { return exitCode != -1; }));
+        EXPECT_EQ(exitCode, static_cast<int>(c.expected));
+        if (c.expected == RecordExit::LinesFailed) {
+            EXPECT_TRUE(told.back().contains(QStringLiteral("lines could not be written")))
+                << told.back().toStdString();
+        }
+    }
+}
+
+// --keep tells each file it deletes, and the summary counts them.
+TEST_F(RecorderTest, KeepTellsEveryFileItDeletes) {
+    const QString base = dir_.filePath(QStringLiteral("kept.csv"));
+    bus.plugModule();
+    RecordOptions options;
+    options.output = base;
+    options.split.bytes = 1000;
+    options.keep = 2;
+    Recorder recorder(options, environment());
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    const auto deletions = [&] {
+        QStringList files;
+        for (const QString& line : told) {
+            if (line.startsWith(QStringLiteral("deleted ")) &&
+                line.endsWith(QStringLiteral(" (--keep 2)"))) {
+                files.push_back(line.mid(8, line.size() - 8 - 11));
+            }
+        }
+        return files;
+    };
+    ASSERT_TRUE(waitFor([&] { return deletions().size() >= 3; }));
+    recorder.stop(RecordExit::Done);
+    const QStringList deleted = deletions();
+    for (const QString& file : deleted) {
+        EXPECT_TRUE(file.startsWith(dir_.filePath(QStringLiteral("kept_")))) << file.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    }
+    EXPECT_EQ(filesOfRecording(base).size(), 2);
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [&](const QString& line) {
+        return line.startsWith(QStringLiteral("stopped: ")) &&
+               line.endsWith(QStringLiteral(", %1 old files deleted").arg(deleted.size()));
+    }));
+}
+
 std::vector<QString> qtWarnings;
 
 // A month of --duration and --wait, beyond the 24.8 days a Qt timer counts,

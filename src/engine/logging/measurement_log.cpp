@@ -51,8 +51,20 @@ bool MeasurementLog::appendBlock(const QString& fileName, std::string_view lines
     return !stream_.isOpen() && append(fileName, lines) == Result::Written;
 }
 
+OpenedOutput MeasurementLog::openFile(const QString& fileName) {
+    if (!newFilesOnly_) {
+        return openForAppend(file_, fileName);
+    }
+    if (fileName == ownFile_) {
+        return reopenOwnFile(file_, fileName, ownIdentity_);
+    }
+    const OpenedOutput made = createNewFile(file_, fileName, ownIdentity_);
+    ownFile_ = made.kind == OpenedOutput::Kind::File ? fileName : QString();
+    return made;
+}
+
 bool MeasurementLog::open(const QString& fileName) {
-    const OpenedOutput opened = openForAppend(file_, fileName);
+    const OpenedOutput opened = openFile(fileName);
     switch (opened.kind) {
         case OpenedOutput::Kind::File:
             size_ = file_.size();
@@ -127,6 +139,10 @@ MeasurementLog::Result MeasurementLog::fail(int errorCode) {
     lastError_ = file_.errorString();
     file_.resize(size_);
     file_.close();
+    if (newFilesOnly_ && size_ == 0 && !ownFile_.isEmpty()) {
+        removeEmptyOwnFile(ownFile_, ownIdentity_);
+        ownFile_.clear();
+    }
     return Result::Failed;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "engine/logging/stream_output.h"
+#include "engine/platform/output_file.h"
 
 // The measurement file: lines appended at its end, whole or not at all.
 //
@@ -48,6 +49,12 @@ public:
     // one by one then.
     bool appendBlock(const QString& fileName, std::string_view lines);
 
+    // From now on every file named is made new, never one that is there
+    // already nor through a link, and only the file this log made is opened
+    // again; a new file whose first line failed is removed again, so that no
+    // empty file is left. For the files of a split recording.
+    void makeNewFiles() { newFilesOnly_ = true; }
+
     // The periodic close request: the next line written syncs (see sync()).
     void requestClose() { closeDue_ = true; }
 
@@ -71,6 +78,7 @@ private:
     Result appendToStream(std::string_view line);
     Result fail(int errorCode);
     bool writeWhole(const char* data, qint64 length, int& errorCode);
+    OpenedOutput openFile(const QString& fileName);
 
     QFile file_;
     StreamOutput stream_;          // open instead of file_ for an output that is no file
@@ -78,6 +86,9 @@ private:
     std::string_view lineEndDue_;  // goes in front of the next line written
     std::string joined_;           // that line end and the line, for one write
     bool closeDue_ = false;
+    bool newFilesOnly_ = false;
+    QString ownFile_;  // with newFilesOnly_: the file this log made
+    FileIdentity ownIdentity_;
     QString lastError_;
     int lastErrorCode_ = 0;
 };

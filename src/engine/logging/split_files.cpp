@@ -2,14 +2,17 @@
 #include "engine/logging/split_files.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include "engine/recorded/line_parser.h"
 
 namespace voltrix {
 namespace {
@@ -37,10 +40,13 @@ NameParts nameParts(const QString& baseName) {
 }
 
 // A name as splitFileName gives it, of the stem and suffix patterns given:
-// captures 1..6 are the start's fields, 7 the number of the second.
+// captures 1..6 are the start's fields, 7 the date's separator from the time
+// ('T' now, '_' in the old names), 8 the offset ("+0100", "Z", or none in the
+// old names), 9 the number of the second.
 QRegularExpression splitNamePattern(const QString& stem, const QString& suffix) {
     return QRegularExpression(
-        QStringLiteral("^%1_(\\d{4})-(\\d\\d)-(\\d\\d)_(\\d\\d)-(\\d\\d)-(\\d\\d)(?:_(\\d+))?%2$")
+        QStringLiteral("^%1_(\\d{4})-(\\d\\d)-(\\d\\d)([T_])(\\d\\d)-(\\d\\d)-"
+                       "(\\d\\d)([+-]\\d{4}|Z)?(?:_(\\d+))?%2$")
             .arg(stem, suffix));
 }
 
@@ -53,16 +59,33 @@ std::optional<SplitFileStart> startOf(const QRegularExpressionMatch& match) {
     t.year = match.captured(1).toInt();
     t.month = match.captured(2).toInt();
     t.day = match.captured(3).toInt();
-    t.hour = match.captured(4).toInt();
-    t.minute = match.captured(5).toInt();
-    t.second = match.captured(6).toInt();
+    t.hour = match.captured(5).toInt();
+    t.minute = match.captured(6).toInt();
+    t.second = match.captured(7).toInt();
+    // The new names have both the 'T' and an offset, the old ones neither.
+    const bool newName = match.captured(4) == QStringLiteral("T");
+    const QString offset = match.captured(8);
+    if (newName == offset.isEmpty()) {
+        return std::nullopt;
+    }
+    if (offset == QStringLiteral("Z")) {
+        found.utcOffsetMinutes = 0;
+    } else if (!offset.isEmpty()) {
+        const int hours = offset.mid(1, 2).toInt();
+        const int minutes = offset.mid(3, 2).toInt();
+        if (hours > 23 || minutes > 59) {
+            return std::nullopt;
+        }
+        found.utcOffsetMinutes =
+            (offset.front() == QLatin1Char('-') ? -1 : 1) * (hours * 60 + minutes);
+    }
     bool numberOk = true;
-    if (!match.captured(7).isEmpty()) {
-        found.number = match.captured(7).toInt(&numberOk);
+    if (!match.captured(9).isEmpty()) {
+        found.number = match.captured(9).toInt(&numberOk);
     }
     // A leap second is 60; never a number 0, which no name gets.
-    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 ||
-        t.minute > 59 || t.second > 60 || !numberOk || found.number < 1) {
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 ||
+        t.second > 60 || !numberOk || found.number < 1) {
         return std::nullopt;
     }
     return found;
@@ -72,15 +95,50 @@ QString twoDigits(int value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
+std::int64_t localSeconds(const ClockReading& t) {
+    return daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) *
+               86400 +
+           t.hour * 3600 + t.minute * 60 + t.second;
+}
+
 }  // namespace
 
+std::optional<std::int64_t> SplitFileStart::instant() const {
+    if (!utcOffsetMinutes) {
+        return std::nullopt;
+    }
+    return localSeconds(start) - std::int64_t{*utcOffsetMinutes} * 60;
+}
+
+std::int64_t SplitFileStart::likelyInstant() const {
+    if (const std::optional<std::int64_t> known = instant()) {
+        return *known;
+    }
+    std::tm local{};
+    local.tm_year = start.year - 1900;
+    local.tm_mon = start.month - 1;
+    local.tm_mday = start.day;
+    local.tm_hour = start.hour;
+    local.tm_min = start.minute;
+    local.tm_sec = start.second;
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    // A time the system cannot place: as if it were UTC.
+    return seconds == static_cast<std::time_t>(-1) ? localSeconds(start)
+                                                   : static_cast<std::int64_t>(seconds);
+}
+
 bool operator<(const SplitFileStart& a, const SplitFileStart& b) {
-    const auto key = [](const SplitFileStart& s) {
-        const ClockReading& t = s.start;
-        return std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond,
-                        s.number);
-    };
-    return key(a) < key(b);
+    return std::tuple(a.likelyInstant(), a.number) < std::tuple(b.likelyInstant(), b.number);
+}
+
+SplitFileStart splitFileStart(std::chrono::system_clock::time_point instant, int number) {
+    SplitFileStart start;
+    start.start = toLocalClock(instant);
+    start.start.millisecond = 0;
+    start.number = number;
+    start.utcOffsetMinutes = utcOffsetSeconds(instant) / 60;
+    return start;
 }
 
 std::optional<SplitFileStart> parseSplitFileName(const QString& fileName) {
@@ -90,23 +148,35 @@ std::optional<SplitFileStart> parseSplitFileName(const QString& fileName) {
     return startOf(pattern.match(QFileInfo(fileName).fileName()));
 }
 
-QString splitFileName(const QString& baseName, const ClockReading& start, int number) {
+QString splitFileName(const QString& baseName, const SplitFileStart& start) {
     const NameParts parts = nameParts(baseName);
+    const ClockReading& t = start.start;
     QString name = parts.folder + parts.stem + QLatin1Char('_') +
-                   QStringLiteral("%1").arg(start.year, 4, 10, QLatin1Char('0')) +
-                   QLatin1Char('-') + twoDigits(start.month) + QLatin1Char('-') +
-                   twoDigits(start.day) + QLatin1Char('_') + twoDigits(start.hour) +
-                   QLatin1Char('-') + twoDigits(start.minute) + QLatin1Char('-') +
-                   twoDigits(start.second);
-    if (number > 1) {
-        name += QLatin1Char('_') + QString::number(number);
+                   QStringLiteral("%1").arg(t.year, 4, 10, QLatin1Char('0')) + QLatin1Char('-') +
+                   twoDigits(t.month) + QLatin1Char('-') + twoDigits(t.day);
+    if (start.utcOffsetMinutes) {
+        const int offset = *start.utcOffsetMinutes;
+        name += QLatin1Char('T') + twoDigits(t.hour) + QLatin1Char('-') + twoDigits(t.minute) +
+                QLatin1Char('-') + twoDigits(t.second) + QLatin1Char(offset < 0 ? '-' : '+') +
+                twoDigits(std::abs(offset) / 60) + twoDigits(std::abs(offset) % 60);
+    } else {
+        name += QLatin1Char('_') + twoDigits(t.hour) + QLatin1Char('-') + twoDigits(t.minute) +
+                QLatin1Char('-') + twoDigits(t.second);
+    }
+    if (start.number > 1) {
+        name += QLatin1Char('_') + QString::number(start.number);
     }
     return name + parts.suffix;
 }
 
-QString freeSplitFileName(const QString& baseName, const ClockReading& start) {
-    for (int number = 1;; ++number) {
-        const QString name = splitFileName(baseName, start, number);
+QString splitFileName(const QString& baseName, std::chrono::system_clock::time_point start,
+                      int number) {
+    return splitFileName(baseName, splitFileStart(start, number));
+}
+
+QString freeSplitFileName(const QString& baseName, SplitFileStart& start) {
+    for (;; ++start.number) {
+        const QString name = splitFileName(baseName, start);
         // A dangling link counts too: writing to it would create its target.
         if (!QFileInfo(name).exists() && !QFileInfo(name).isSymLink()) {
             return name;
@@ -120,7 +190,9 @@ QStringList filesOfRecording(const QString& baseName) {
                                                         QRegularExpression::escape(parts.suffix));
     const QDir folder(parts.folder.isEmpty() ? QStringLiteral(".") : parts.folder);
     std::vector<std::pair<SplitFileStart, QString>> found;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    // A link is none of the recording's files, whatever it points to.
+    for (const QString& name :
+         folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
         if (const std::optional<SplitFileStart> start = startOf(pattern.match(name))) {
             found.push_back({*start, parts.folder + name});
         }
@@ -135,15 +207,23 @@ QStringList filesOfRecording(const QString& baseName) {
     return files;
 }
 
-void removeOldestFiles(const QString& baseName, std::size_t keep) {
+QStringList surplusFiles(const QStringList& existing, const QStringList& ours, std::size_t keep) {
     if (keep == 0) {
-        return;
+        return {};
     }
-    const QStringList files = filesOfRecording(baseName);
-    const auto surplus = static_cast<qsizetype>(files.size()) - static_cast<qsizetype>(keep);
-    for (qsizetype i = 0; i < surplus; ++i) {
-        QFile::remove(files[i]);
+    QStringList ordered;
+    for (const QString& file : existing) {
+        if (!ours.contains(file)) {
+            ordered.push_back(file);
+        }
     }
+    for (const QString& file : ours) {
+        if (existing.contains(file)) {
+            ordered.push_back(file);
+        }
+    }
+    const auto surplus = static_cast<qsizetype>(ordered.size()) - static_cast<qsizetype>(keep);
+    return surplus > 0 ? ordered.mid(0, surplus) : QStringList{};
 }
 
 }  // namespace voltrix

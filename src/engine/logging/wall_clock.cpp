@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+#include "engine/recorded/line_parser.h"
+
 namespace voltrix {
 namespace {
 
@@ -49,6 +51,16 @@ ClockReading toLocalClock(std::chrono::system_clock::time_point instant) {
     ClockReading reading = brokenDown(parts.seconds);
     reading.millisecond = parts.millisecond;
     return reading;
+}
+
+int utcOffsetSeconds(std::chrono::system_clock::time_point instant) {
+    const std::int64_t seconds = split(instant).seconds;
+    const ClockReading local = brokenDown(seconds);
+    const std::int64_t localSeconds = daysFromCivil(local.year, static_cast<unsigned>(local.month),
+                                                    static_cast<unsigned>(local.day)) *
+                                          86400 +
+                                      local.hour * 3600 + local.minute * 60 + local.second;
+    return static_cast<int>(localSeconds - seconds);
 }
 
 ClockReading LocalClock::now() {

@@ -23,6 +23,10 @@ struct ClockReading {
 // Local time of a system clock instant.
 ClockReading toLocalClock(std::chrono::system_clock::time_point instant);
 
+// How far the local time of `instant` is ahead of UTC, in seconds: 3600 for
+// 02:30 of central European winter time, 7200 in its summer.
+int utcOffsetSeconds(std::chrono::system_clock::time_point instant);
+
 // Reads the local wall clock once per call. The conversion to local time is
 // kept for the current second, so reading it for every report costs little;
 // time zone and daylight-saving changes fall on whole seconds, so the cache

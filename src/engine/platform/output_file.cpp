@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <QFile>
+#include <QFileInfo>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -39,6 +40,46 @@ OpenedOutput openForAppend(QFile& file, const QString& path) {
         return {OpenedOutput::Kind::Failed, -1, errno, file.errorString()};
     }
     return {OpenedOutput::Kind::File, -1, 0, {}};
+}
+
+OpenedOutput createNewFile(QFile& file, const QString& path, FileIdentity& identity) {
+    identity = {};
+    file.setFileName(path);
+    errno = 0;
+    if (QFileInfo(path).isSymLink() || !file.open(kAppendMode | QIODevice::NewOnly)) {
+        return {OpenedOutput::Kind::Failed, -1, errno != 0 ? errno : EEXIST, file.errorString()};
+    }
+    return {OpenedOutput::Kind::File, -1, 0, {}};
+}
+
+OpenedOutput reopenOwnFile(QFile& file, const QString& path, const FileIdentity&) {
+    if (QFileInfo(path).isSymLink()) {
+        return {OpenedOutput::Kind::Failed, -1, ENOENT, systemErrorText(ENOENT)};
+    }
+    file.setFileName(path);
+    errno = 0;
+    if (!file.open(kAppendMode | QIODevice::ExistingOnly)) {
+        return {OpenedOutput::Kind::Failed, -1, errno != 0 ? errno : ENOENT, file.errorString()};
+    }
+    return {OpenedOutput::Kind::File, -1, 0, {}};
+}
+
+void removeEmptyOwnFile(const QString& path, const FileIdentity&) {
+    const QFileInfo info(path);
+    if (!info.isSymLink() && info.isFile() && info.size() == 0) {
+        QFile::remove(path);
+    }
+}
+
+int removeRegularFile(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        return ELOOP;
+    }
+    if (!info.isFile()) {
+        return info.exists() ? EISDIR : ENOENT;
+    }
+    return QFile::remove(path) ? 0 : EACCES;
 }
 
 int waitUntilWritable(int, std::chrono::milliseconds, int& errorCode) {
@@ -102,6 +143,90 @@ OpenedOutput openForAppend(QFile& file, const QString& path) {
         return result;
     }
     return {OpenedOutput::Kind::File, -1, 0, {}};
+}
+
+namespace {
+
+FileIdentity identityOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// Hands a regular file's descriptor to `file`, or closes it.
+OpenedOutput adopt(QFile& file, int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, kAppendMode, QFileDevice::AutoCloseHandle)) {
+        const OpenedOutput result{OpenedOutput::Kind::Failed, -1, errno, file.errorString()};
+        ::close(fd);
+        return result;
+    }
+    return {OpenedOutput::Kind::File, -1, 0, {}};
+}
+
+int openRetrying(const QByteArray& name, int flags) {
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+OpenedOutput createNewFile(QFile& file, const QString& path, FileIdentity& identity) {
+    identity = {};
+    // O_EXCL fails on any name that is taken, a link (dangling or not) too.
+    const int fd = openRetrying(QFile::encodeName(path), O_WRONLY | O_APPEND | O_CREAT | O_EXCL |
+                                                             O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return failed(errno);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int errorCode = errno;
+        ::close(fd);
+        return failed(errorCode);
+    }
+    identity = identityOf(status);
+    return adopt(file, fd);
+}
+
+OpenedOutput reopenOwnFile(QFile& file, const QString& path, const FileIdentity& identity) {
+    // Non-blocking: what took the name may be a FIFO.
+    const int fd = openRetrying(QFile::encodeName(path), O_WRONLY | O_APPEND | O_NOFOLLOW |
+                                                             O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return failed(errno == ELOOP ? ESTALE : errno);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || identityOf(status) != identity) {
+        ::close(fd);
+        return failed(ESTALE);
+    }
+    return adopt(file, fd);
+}
+
+void removeEmptyOwnFile(const QString& path, const FileIdentity& identity) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) == 0 && S_ISREG(status.st_mode) &&
+        identityOf(status) == identity && status.st_size == 0) {
+        ::unlink(name.constData());
+    }
+}
+
+int removeRegularFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0) {
+        return errno;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        return ELOOP;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return EISDIR;
+    }
+    return ::unlink(name.constData()) == 0 ? 0 : errno;
 }
 
 int waitUntilWritable(int descriptor, std::chrono::milliseconds timeout, int& errorCode) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 #include <QString>
 
@@ -29,6 +30,34 @@ struct OpenedOutput {
 // functions below, `file` left closed, since it can be neither sought nor
 // sized nor cut back.
 OpenedOutput openForAppend(QFile& file, const QString& path);
+
+// Which file an open one is, to know it again by its name later.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Creates `path` as a new regular file to append to, in `file`, unbuffered:
+// fails (EEXIST) when anything is there under that name, a link too, so that
+// nothing is written through a link nor any file replaced that is not ours.
+// `identity` is the new file's.
+OpenedOutput createNewFile(QFile& file, const QString& path, FileIdentity& identity);
+
+// Opens again to append the file createNewFile made, if `path` still names
+// it and not a link: fails with ENOENT when it is gone, ESTALE (on POSIX)
+// when another file took its name.
+OpenedOutput reopenOwnFile(QFile& file, const QString& path, const FileIdentity& identity);
+
+// Deletes `path` only when it is the empty file `identity` (one of ours that
+// never got a line).
+void removeEmptyOwnFile(const QString& path, const FileIdentity& identity);
+
+// Deletes `path` when it is a regular file; a link is neither followed nor
+// deleted. 0, or the system's error number (ELOOP for a link, EISDIR for a
+// folder or the like).
+int removeRegularFile(const QString& path);
 
 // Waits up to `timeout` until a stream's descriptor takes data (or has an
 // error to tell): 1 then, 0 when the time ran out, -1 with the system's

@@ -3,12 +3,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <utility>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 
 #include "engine/logging/split_files.h"
 #include "engine/recorded/line_parser.h"
@@ -26,6 +34,12 @@ QString toQString(const fs::path& path) {
 
 // A name starting with a dot is hidden on every system, as are the files
 // the system itself marks so.
+RecordedFileSetResult failure(QString error) {
+    RecordedFileSetResult result;
+    result.error = std::move(error);
+    return result;
+}
+
 bool isHidden(const fs::path& path) {
     const QString name = toQString(path.filename());
     return name.startsWith(QLatin1Char('.')) || QFileInfo(toQString(path)).isHidden();
@@ -62,13 +76,14 @@ std::optional<ParsedLine> firstLine(Candidate& candidate, const RecordedLayout& 
     return std::nullopt;
 }
 
-// Keys from the names when all are split-file names: their order within one
-// second is their number, so the ranks of the sorted starts are the keys.
-bool keyBySplitNames(std::vector<Candidate>& candidates) {
+// Keys from the names when all are split-file names (with their offset from
+// UTC unless `oldNames`): their order within one second is their number, so
+// the ranks of the sorted starts are the keys.
+bool keyBySplitNames(std::vector<Candidate>& candidates, bool oldNames) {
     std::vector<std::pair<SplitFileStart, std::size_t>> starts;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const std::optional<SplitFileStart> start = parseSplitFileName(candidates[i].name);
-        if (!start) {
+        if (!start || (!oldNames && !start->instant())) {
             return false;
         }
         starts.push_back({*start, i});
@@ -107,7 +122,8 @@ bool keyByFirstLines(std::vector<Candidate>& candidates, const RecordedLayout& l
 }
 
 RecordedFileSetResult inTimeOrder(std::vector<Candidate> candidates, const RecordedLayout& layout) {
-    if (!keyBySplitNames(candidates) && !keyByFirstLines(candidates, layout)) {
+    if (!keyBySplitNames(candidates, false) && !keyByFirstLines(candidates, layout) &&
+        !keyBySplitNames(candidates, true)) {
         for (Candidate& candidate : candidates) {
             candidate.key = 0;
         }
@@ -122,6 +138,90 @@ RecordedFileSetResult inTimeOrder(std::vector<Candidate> candidates, const Recor
 
 Candidate candidateOf(const fs::path& path) {
     return {path, toQString(path.filename()), std::nullopt, 0};
+}
+
+// What tells a file from any other, whatever the path to it (links followed):
+// its device and inode, where the system has them; else its canonical path.
+// Nothing for a file that is not there.
+std::optional<std::string> fileKey(const fs::path& path) {
+#if defined(_WIN32)
+    std::error_code error;
+    const fs::path canonical = fs::canonical(path, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return canonical.string();
+#else
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return std::to_string(status.st_dev) + ':' + std::to_string(status.st_ino);
+#endif
+}
+
+bool isLink(const fs::path& path) {
+    std::error_code error;
+    return fs::is_symlink(fs::symlink_status(path, error));
+}
+
+// Takes each file once: of several paths to one file the first that is no
+// link, else the first; those left out go to `skipped`, told in `notice`.
+struct TakenOnce {
+    std::vector<Candidate> candidates;
+    std::vector<fs::path> skipped;
+    QString notice;
+};
+
+TakenOnce takeEachFileOnce(std::vector<Candidate> candidates) {
+    std::vector<std::size_t> preference(candidates.size());
+    for (std::size_t i = 0; i < preference.size(); ++i) {
+        preference[i] = i;
+    }
+    std::vector<bool> links;
+    for (const Candidate& candidate : candidates) {
+        links.push_back(isLink(candidate.path));
+    }
+    std::stable_sort(preference.begin(), preference.end(),
+                     [&](std::size_t a, std::size_t b) { return !links[a] && links[b]; });
+    std::map<std::string, std::size_t> kept;
+    std::vector<std::optional<std::size_t>> sameAs(candidates.size());
+    for (const std::size_t i : preference) {
+        if (const std::optional<std::string> key = fileKey(candidates[i].path)) {
+            const auto [found, added] = kept.emplace(*key, i);
+            if (!added) {
+                sameAs[i] = found->second;
+            }
+        }
+    }
+    TakenOnce taken;
+    QStringList told;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!sameAs[i]) {
+            continue;
+        }
+        taken.skipped.push_back(candidates[i].path);
+        told.push_back(QCoreApplication::translate("Viewer", "pominięto %1: to ten sam plik co %2")
+                           .arg(QDir::toNativeSeparators(toQString(candidates[i].path)),
+                                QDir::toNativeSeparators(toQString(candidates[*sameAs[i]].path))));
+    }
+    taken.notice = told.join(QStringLiteral("; "));
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (!sameAs[i]) {
+            taken.candidates.push_back(std::move(candidates[i]));
+        }
+    }
+    return taken;
+}
+
+// The files in time order, each once.
+RecordedFileSetResult eachOnceInTimeOrder(std::vector<Candidate> candidates,
+                                          const RecordedLayout& layout) {
+    TakenOnce taken = takeEachFileOnce(std::move(candidates));
+    RecordedFileSetResult result = inTimeOrder(std::move(taken.candidates), layout);
+    result.skipped = std::move(taken.skipped);
+    result.notice = std::move(taken.notice);
+    return result;
 }
 
 RecordedFileSetResult filesOfFolder(const fs::path& folder, const RecordedLayout& layout) {
@@ -142,12 +242,17 @@ RecordedFileSetResult filesOfFolder(const fs::path& folder, const RecordedLayout
         }
     }
     if (error) {
-        return {{}, readErrorCause(error.value(), QString::fromStdString(error.message()))};
+        return failure(readErrorCause(error.value(), QString::fromStdString(error.message())));
     }
     if (candidates.empty()) {
-        return {{}, QCoreApplication::translate("Viewer", "w folderze nie ma plików pomiarowych")};
+        return failure(
+            QCoreApplication::translate("Viewer", "w folderze nie ma plików pomiarowych"));
     }
-    return inTimeOrder(std::move(candidates), layout);
+    // The folder's order is the system's: which of two names of one file is
+    // kept must not depend on it.
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
+    return eachOnceInTimeOrder(std::move(candidates), layout);
 }
 
 }  // namespace
@@ -155,14 +260,16 @@ RecordedFileSetResult filesOfFolder(const fs::path& folder, const RecordedLayout
 RecordedFileSetResult resolveRecordedFiles(const std::vector<fs::path>& opened,
                                            const RecordedLayout& layout) {
     if (opened.empty()) {
-        return {{}, QCoreApplication::translate("Viewer", "nie wybrano pliku")};
+        return failure(QCoreApplication::translate("Viewer", "nie wybrano pliku"));
     }
     if (opened.size() == 1) {
         std::error_code error;
         if (fs::is_directory(opened.front(), error)) {
             return filesOfFolder(opened.front(), layout);
         }
-        return {{opened.front()}, {}};
+        RecordedFileSetResult result;
+        result.files.push_back(opened.front());
+        return result;
     }
     std::vector<Candidate> candidates;
     for (const fs::path& path : opened) {
@@ -170,14 +277,14 @@ RecordedFileSetResult resolveRecordedFiles(const std::vector<fs::path>& opened,
         const fs::file_status status = fs::status(path, error);
         // One missing is left to the opening, which names the cause.
         if (fs::exists(status) && !fs::is_regular_file(status)) {
-            return {{},
-                    QCoreApplication::translate(
-                        "Viewer", "%1 nie jest zwykłym plikiem, a tylko takie można otworzyć razem")
-                        .arg(QDir::toNativeSeparators(toQString(path)))};
+            return failure(
+                QCoreApplication::translate(
+                    "Viewer", "%1 nie jest zwykłym plikiem, a tylko takie można otworzyć razem")
+                    .arg(QDir::toNativeSeparators(toQString(path))));
         }
         candidates.push_back(candidateOf(path));
     }
-    return inTimeOrder(std::move(candidates), layout);
+    return eachOnceInTimeOrder(std::move(candidates), layout);
 }
 
 }  // namespace voltrix

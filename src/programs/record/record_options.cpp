@@ -29,7 +29,8 @@ const char* const kDescription =
     "  70  any other failure\n"
     "  73  not one line could be written: for 10 s, or before the recording ended,\n"
     "      or standard output is closed\n"
-    "  74  lines were written, but some could not be\n"
+    "  74  lines were written, but some could not be (also when the disk then fell\n"
+    "      below --min-free)\n"
     "  75  the reader of standard output or of a FIFO closed it\n"
     "  76  the free space on the disk of the file fell below --min-free; the file is\n"
     "      complete\n"
@@ -167,14 +168,16 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
         QStringLiteral("split"),
         QStringLiteral("Start a new file, at a line's end, when the current one spans DURATION "
                        "(a number and %1: 10s, 1h, 1d) or holds SIZE (a number and %2: 2GB, "
-                       "500MiB). Each file is named from FILE and the local start time of its "
-                       "first line: bench.csv gives bench_2026-12-11_06-00-00.csv.")
+                       "500MiB). Each file is named from FILE and the local time its first line "
+                       "is written, with its offset from UTC: bench.csv gives "
+                       "bench_2026-12-11T06-00-00+0100.csv.")
             .arg(unitList(false), unitList(true)),
         QStringLiteral("DURATION|SIZE"));
     const QCommandLineOption keep(
         QStringLiteral("keep"),
         QStringLiteral("With --split, delete the oldest files of the recording (its name and "
-                       "folder) beyond the newest N when a new file starts (default: delete "
+                       "folder) beyond the newest N when a new file starts, this run's files "
+                       "counting as the newest; each deletion is told (default: delete "
                        "nothing)."),
         QStringLiteral("N"));
     const QCommandLineOption minFree(

@@ -14,6 +14,7 @@
 #include "engine/logging/stdout_log_sink.h"
 #include "engine/logging/write_error_text.h"
 #include "engine/platform/free_space.h"
+#include "engine/platform/output_file.h"
 #include "engine/platform/thread_affinity.h"
 #include "engine/settings/ini_file.h"
 #include "engine/settings/program_settings.h"
@@ -247,8 +248,31 @@ std::optional<RecordExit> Recorder::chooseSink(SessionOptions& sessionOptions) {
             },
             Qt::QueuedConnection);
     };
+    split.onFileRemoved = [this](const QString& fileName, int errorCode) {
+        QMetaObject::invokeMethod(
+            this, [this, fileName, errorCode] { fileRemoved(fileName, errorCode); },
+            Qt::QueuedConnection);
+    };
     sessionOptions.makeSink = [split] { return std::make_unique<SplittingLogSink>(split); };
     return std::nullopt;
+}
+
+void Recorder::fileRemoved(const QString& fileName, int errorCode) {
+    if (errorCode == 0) {
+        ++filesRemoved_;
+        if (!options_.quiet) {
+            environment_.tell(
+                QStringLiteral("deleted %1 (--keep %2)").arg(fileName).arg(options_.keep), false);
+        }
+        return;
+    }
+    ++removalsFailed_;
+    environment_.tell(QStringLiteral("cannot delete %1 (--keep %2): %3")
+                          .arg(fileName)
+                          .arg(options_.keep)
+                          .arg(errorCode == ELOOP ? QStringLiteral("it is a link")
+                                                  : writeErrorCause(errorCode, systemErrorText(errorCode))),
+                      false);
 }
 
 void Recorder::stop(RecordExit code) {
@@ -268,16 +292,26 @@ void Recorder::stop(RecordExit code) {
     if (session_) {
         // Returns once every line is in the file, synced and closed.
         session_->stopLogging();
+        // The writer's last news (files --keep deleted) comes before the summary.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         if (publisher_) {
             // The file is complete; its last lines still go to the broker.
             publisher_->finish(kPublishTailTime);
         }
         const LogWriter::Status status = session_->logStatus();
         if (!options_.quiet) {
-            environment_.tell(QStringLiteral("stopped: %1 lines written, %2 failed, %3 dropped")
+            QString deleted;
+            if (options_.keep != 0) {
+                deleted = QStringLiteral(", %1 old files deleted").arg(filesRemoved_);
+                if (removalsFailed_ != 0) {
+                    deleted += QStringLiteral(", %1 could not be").arg(removalsFailed_);
+                }
+            }
+            environment_.tell(QStringLiteral("stopped: %1 lines written, %2 failed, %3 dropped%4")
                                   .arg(status.linesWritten)
                                   .arg(status.linesFailed)
-                                  .arg(session_->droppedReports()),
+                                  .arg(session_->droppedReports())
+                                  .arg(deleted),
                               false);
         }
         code = verdict(code, status);
@@ -299,10 +333,15 @@ RecordExit Recorder::verdict(RecordExit requested, const LogWriter::Status& stat
         }
         return RecordExit::ReaderClosed;
     }
-    if (requested != RecordExit::Done) {
+    // A run that ended for a full disk tells of its lost lines as any
+    // other: 76 says the file is complete.
+    if (requested != RecordExit::Done && requested != RecordExit::DiskLow) {
         return requested;
     }
     if (status.linesWritten == 0 && status.linesFailed == 0) {
+        if (requested == RecordExit::DiskLow) {
+            return requested;
+        }
         if (options_.from) {
             environment_.tell(everConnected_ ? QStringLiteral("no line written: no line came from the broker")
                                              : QStringLiteral("no line written: the broker was never connected"),
@@ -327,7 +366,7 @@ RecordExit Recorder::verdict(RecordExit requested, const LogWriter::Status& stat
                           false);
         return RecordExit::LinesFailed;
     }
-    return RecordExit::Done;
+    return requested;
 }
 
 QString Recorder::outputName() const {

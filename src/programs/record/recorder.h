@@ -100,6 +100,8 @@ private:
     // The sink of a split recording, when --split asks for one; the
     // session's own otherwise.
     std::optional<RecordExit> chooseSink(SessionOptions& sessionOptions);
+    // Tells and counts a file --keep deleted, or could not delete.
+    void fileRemoved(const QString& fileName, int errorCode);
     // Tells why the lines were not all written, and the code that says so.
     RecordExit verdict(RecordExit requested, const LogWriter::Status& status);
     // The broker's client options for `url`, with the CA file and the
@@ -133,6 +135,8 @@ private:
     std::unique_ptr<MeasurementSession> session_;
     QString output_;
     QString currentSplitFile_;  // the newest file of a split recording
+    std::uint64_t filesRemoved_ = 0;    // by --keep
+    std::uint64_t removalsFailed_ = 0;  // files --keep could not delete
     QTimer progressTimer_;
     LongTimer durationTimer_;
     LongTimer waitTimer_;

@@ -218,6 +218,9 @@ bool ViewerWindow::openFiles(const QStringList& paths, std::optional<RecordedLay
                         .arg(paths.join(QStringLiteral(", ")), set.error));
         return false;
     }
+    if (!set.notice.isEmpty()) {
+        statusBar()->showMessage(set.notice, 10000);
+    }
     QStringList files;
     for (const std::filesystem::path& file : set.files) {
         files << QString::fromStdString(file.string());

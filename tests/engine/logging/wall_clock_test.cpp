@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+#include "support/engine/time_zone.h"
+
 namespace voltrix {
 namespace {
 
@@ -55,6 +57,29 @@ TEST_F(WallClockTest, CachedReadingAgreesWithAFreshConversion) {
         EXPECT_TRUE(reading == toLocalClock(before) || reading == toLocalClock(after) ||
                     (toLocalClock(before).second != toLocalClock(after).second));
         EXPECT_EQ(reading.year, toLocalClock(after).year);
+    }
+}
+
+// The offset from UTC follows the zone's rules: the night summer time ends,
+// 02:30 comes twice, an hour apart and an hour's offset apart.
+TEST(WallClock, TheOffsetFromUtcOfAnInstant) {
+    using namespace std::chrono;
+    // 2026-10-25 00:00 UTC, the night central European summer time ends.
+    const system_clock::time_point night{seconds{1792886400}};
+    const struct {
+        const char* zone;
+        system_clock::time_point instant;
+        int offset;
+    } cases[] = {
+        {"UTC0", night, 0},
+        {testing::kCentralEuropeanTime, night + minutes(30), 7200},
+        {testing::kCentralEuropeanTime, night + minutes(90), 3600},
+        {"EST5EDT,M3.2.0,M11.1.0", night, -4 * 3600},
+        {"<+0530>-5:30", night, 5 * 3600 + 1800},
+    };
+    for (const auto& c : cases) {
+        testing::ScopedTimeZone zone(c.zone);
+        EXPECT_EQ(utcOffsetSeconds(c.instant), c.offset) << c.zone;
     }
 }
 

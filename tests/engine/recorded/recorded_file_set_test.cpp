@@ -14,6 +14,7 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "support/engine/language_fixture.h"
@@ -112,13 +113,33 @@ TEST_P(RecordedFileOrder, SeveralFilesComeInTimeOrder) {
 using enum LogColumn;
 
 const OrderCase kOrderCases[] = {
-    // The lines would give another order: the names tell first.
+    // The lines would give another order: the names with their offsets tell
+    // first, across the end of summer time too.
     {"SplitNamesTellFirst",
      {Date, Time, Counter},
-     {{"b_2026-12-11_07-00-00.csv", kSixOClock, 0},
-      {"b_2026-12-11_06-00-00_10.csv", kSixOClock + 3 * kHour, 1},
-      {"b_2026-12-11_06-00-00_2.csv", kSixOClock + 2 * kHour, 2},
-      {"b_2026-12-11_06-00-00.csv", kSixOClock + 5 * kHour, 3}},
+     {{"b_2026-10-25T02-10-00+0100.csv", kSixOClock, 0},
+      {"b_2026-10-25T02-10-00+0100_10.csv", kSixOClock + 3 * kHour, 1},
+      {"b_2026-10-25T02-10-00+0100_2.csv", kSixOClock + 2 * kHour, 2},
+      {"b_2026-10-25T02-30-00+0200.csv", kSixOClock + 5 * kHour, 3}},
+     {"b_2026-10-25T02-30-00+0200.csv", "b_2026-10-25T02-10-00+0100.csv",
+      "b_2026-10-25T02-10-00+0100_2.csv", "b_2026-10-25T02-10-00+0100_10.csv"}},
+    // The old names, without an offset, do not tell the hour summer time
+    // ends, nor a number --keep handed out again: the first lines do.
+    {"OldNamesGoByTheirFirstLines",
+     {Date, Time},
+     {{"b_2026-10-25_02-10-00.csv", kSixOClock + kHour, 0},
+      {"b_2026-10-25_02-30-00.csv", kSixOClock, 0},
+      {"b_2026-12-11_06-00-00.csv", kSixOClock + 3 * kHour, 0},
+      {"b_2026-12-11_06-00-00_2.csv", kSixOClock + 2 * kHour, 0}},
+     {"b_2026-10-25_02-30-00.csv", "b_2026-10-25_02-10-00.csv", "b_2026-12-11_06-00-00_2.csv",
+      "b_2026-12-11_06-00-00.csv"}},
+    // When the lines do not tell either, the old names still do.
+    {"OldNamesWhenTheLinesDoNotTell",
+     {Time},
+     {{"b_2026-12-11_07-00-00.csv", kHour, 0},
+      {"b_2026-12-11_06-00-00_10.csv", 2 * kHour, 0},
+      {"b_2026-12-11_06-00-00_2.csv", 3 * kHour, 0},
+      {"b_2026-12-11_06-00-00.csv", 4 * kHour, 0}},
      {"b_2026-12-11_06-00-00.csv", "b_2026-12-11_06-00-00_2.csv", "b_2026-12-11_06-00-00_10.csv",
       "b_2026-12-11_07-00-00.csv"}},
     // Counters and names would each give another order.
@@ -126,8 +147,8 @@ const OrderCase kOrderCases[] = {
      {Date, Time, Counter},
      {{"c.csv", kSixOClock + 2 * kHour, 0},
       {"a.csv", kSixOClock + kHour, 50},
-      {"b_2026-12-11_06-00-00.csv", kSixOClock, 100}},
-     {"b_2026-12-11_06-00-00.csv", "a.csv", "c.csv"}},
+      {"b_2026-12-11T06-00-00+0100.csv", kSixOClock, 100}},
+     {"b_2026-12-11T06-00-00+0100.csv", "a.csv", "c.csv"}},
     // A time of day alone does not tell a file after midnight.
     {"FirstLineCounterWithoutADate",
      {Time, Counter},
@@ -231,6 +252,70 @@ TEST_F(RecordedFileSetErrors, AFolderAmongSeveralFiles) {
     EXPECT_EQ(result.error,
               QStringLiteral("%1 is not a regular file, and only those can be opened together")
                   .arg(QDir::toNativeSeparators(dir.filePath("sub"))));
+}
+
+// A file is taken once however many paths name it: the same path twice, a
+// ../ path, a hard link, a link to the newest file. The path that is no link
+// is kept, and the others are told.
+TEST_F(RecordedFileSetErrors, AFileIsTakenOnce) {
+    const LogLineSettings settings = settingsOf({Date, Time});
+    const RecordedLayout layout = RecordedLayout::fromSettings(settings);
+    QTemporaryDir dir;
+    const QString a = dir.filePath("rec_2026-12-11T06-00-00+0100.csv");
+    const QString b = dir.filePath("rec_2026-12-11T07-00-00+0100.csv");
+    put(a, linesFrom(settings, kSixOClock, 0));
+    put(b, linesFrom(settings, kSixOClock + kHour, 0));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    const QString latest = dir.filePath("latest.csv");
+    ASSERT_TRUE(QFile::link(b, latest));
+#if defined(__unix__) || defined(__APPLE__)
+    const QString hardLink = dir.filePath("rec_2026-12-11T07-00-00+0100_2.csv");
+    ASSERT_EQ(::link(b.toLocal8Bit().constData(), hardLink.toLocal8Bit().constData()), 0);
+#endif
+    const QString viaParent = dir.filePath("sub/../rec_2026-12-11T07-00-00+0100.csv");
+    const struct {
+        const char* title;
+        std::vector<QString> opened;
+        std::vector<QString> files;
+        std::vector<QString> skipped;
+    } cases[] = {
+        {"the same path twice", {a, b, b}, {a, b}, {b}},
+        {"a ../ path", {b, viaParent, a}, {a, b}, {viaParent}},
+        {"a link to the newest file first", {latest, a, b}, {a, b}, {latest}},
+#if defined(__unix__) || defined(__APPLE__)
+        {"a hard link", {a, hardLink, b}, {a, hardLink}, {b}},
+        {"a folder with a link and a hard link to its newest file", {dir.path()}, {a, b},
+         {latest, hardLink}},
+#endif
+    };
+    use(Language::English);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::vector<fs::path> opened;
+        for (const QString& path : c.opened) {
+            opened.push_back(pathOf(path));
+        }
+        const RecordedFileSetResult result = resolveRecordedFiles(opened, layout);
+        EXPECT_EQ(result.error, QString());
+        std::vector<fs::path> files;
+        for (const QString& path : c.files) {
+            files.push_back(pathOf(path));
+        }
+        EXPECT_EQ(result.files, files);
+        std::vector<fs::path> skipped;
+        for (const QString& path : c.skipped) {
+            skipped.push_back(pathOf(path));
+        }
+        EXPECT_EQ(result.skipped, skipped);
+        for (const QString& path : c.skipped) {
+            EXPECT_TRUE(result.notice.contains(QDir::toNativeSeparators(path) +
+                                               QStringLiteral(" skipped: the same file as ")))
+                << result.notice.toStdString();
+        }
+    }
+    use(Language::Polish);
+    EXPECT_EQ(resolveRecordedFiles({pathOf(a), pathOf(a)}, layout).notice,
+              QStringLiteral("pominięto %1: to ten sam plik co %1").arg(QDir::toNativeSeparators(a)));
 }
 
 TEST_F(RecordedFileSetErrors, NothingOpened) {
