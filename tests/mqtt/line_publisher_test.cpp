@@ -12,6 +12,7 @@
 #include "engine/mqtt/measurement_json.h"
 #include "mqtt/line_subscriber.h"
 #include "support/mqtt/mosquitto_broker.h"
+#include "wait_until.h"
 #include "support/mqtt/mqtt_test_client.h"
 
 namespace voltrix {
@@ -19,18 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::MosquittoBroker;
-
-template <typename Condition>
-bool waitUntil(Condition done, std::chrono::milliseconds timeout = 20s) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using testing::waitUntil;
 
 MqttClient::Options clientOptions(const MosquittoBroker& broker, const char* clientId) {
     MqttClient::Options options;

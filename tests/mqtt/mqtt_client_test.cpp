@@ -13,24 +13,14 @@
 #include <unistd.h>
 
 #include "support/mqtt/mosquitto_broker.h"
+#include "wait_until.h"
 
 namespace voltrix {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::MosquittoBroker;
-
-template <typename Condition>
-bool waitUntil(Condition done, std::chrono::milliseconds timeout = 20s) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+using testing::waitUntil;
 
 // What the client told, and how often its thread came round.
 struct Seen {
