@@ -12,7 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "engine/recorded/line_parser.h"
+#include "engine/logging/civil_days.h"
 
 namespace voltrix {
 namespace {

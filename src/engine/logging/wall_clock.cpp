@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "engine/recorded/line_parser.h"
+#include "engine/logging/civil_days.h"
 
 namespace voltrix {
 namespace {
