@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <variant>
 
@@ -30,14 +29,9 @@ inline constexpr int kMqttTlsPort = 8883;
 // MQTT's limit on a topic, in bytes of UTF-8.
 inline constexpr std::size_t kMaxTopicBytes = 65535;
 // The longest prefix taken, in bytes of UTF-8: room is left for the '/',
-// the longest of the topics under it (topics.h: each of them is listed
-// here) and 64 bytes to spare, so that no topic of the recorder's is ever
-// one a broker refuses.
-inline constexpr std::size_t kMaxTopicPrefixBytes =
-    kMaxTopicBytes - 1 -
-    std::max({topics::kStatus.size(), topics::kModule.size(), topics::kMeta.size(),
-              topics::kValues.size(), topics::kLines.size()}) -
-    64;
+// the longest of the topics under it and 64 bytes to spare, so that no
+// topic of the recorder's is ever one a broker refuses.
+inline constexpr std::size_t kMaxTopicPrefixBytes = kMaxTopicBytes - 1 - topics::kLongestName - 64;
 
 // The URL, or why it is none. A URL without a path gets `defaultPrefix`.
 // The reason never holds a password the text may carry.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <string_view>
 
 // The topics a recorder publishes under its prefix, a published interface
@@ -22,5 +25,14 @@ inline constexpr std::string_view kMeta = "meta";
 inline constexpr std::string_view kValues = "values";
 // The file's lines in batches, QoS 1 (line_batch.h).
 inline constexpr std::string_view kLines = "lines";
+
+// Every topic under the prefix.
+inline constexpr std::string_view kAll[] = {kStatus, kModule, kMeta, kValues, kLines};
+
+// The longest topic name, for the room a prefix must leave.
+inline constexpr std::size_t kLongestName =
+    std::max_element(std::begin(kAll), std::end(kAll),
+                     [](std::string_view a, std::string_view b) { return a.size() < b.size(); })
+        ->size();
 
 }  // namespace voltrix::topics
