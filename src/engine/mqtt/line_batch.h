@@ -79,7 +79,8 @@ public:
         std::uint64_t sequence = 0;
         bool take = false;  // false: a repeat, nothing else here holds
         // Whole lines, each ending with its line end; valid until the next
-        // call.
+        // call, and only while the payload read lives (they may point into
+        // it).
         std::string_view lines;
         std::uint64_t missing = 0;
         bool newRun = false;

@@ -130,7 +130,9 @@ TEST(LineBatchReader, GivesWholeLinesOnly) {
     };
     LineBatchReader reader;
     for (const Step& step : steps) {
-        const auto taken = reader.read(lineBatchHeader(step.run, step.sequence) + std::string(step.lines));
+        // The lines taken may point into the payload: it outlives them.
+        const std::string payload = lineBatchHeader(step.run, step.sequence) + std::string(step.lines);
+        const auto taken = reader.read(payload);
         ASSERT_TRUE(taken);
         EXPECT_EQ(taken->run, step.run);
         EXPECT_EQ(taken->sequence, step.sequence);
@@ -143,7 +145,8 @@ TEST(LineBatchReader, GivesWholeLinesOnly) {
     EXPECT_EQ(reader.end(), 1u);
     EXPECT_EQ(reader.end(), 0u);
     // Nothing of the dropped piece comes back.
-    EXPECT_EQ(reader.read(lineBatchHeader(2, 7) + "2\ng1\n")->lines, "2\ng1\n");
+    const std::string last = lineBatchHeader(2, 7) + "2\ng1\n";
+    EXPECT_EQ(reader.read(last)->lines, "2\ng1\n");
 }
 
 TEST(LineBatchReader, ALineLongerThanAnyRecordersIsDropped) {
