@@ -12,6 +12,7 @@
 
 #include <array>
 #include <bit>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,7 @@
 
 #include "engine/dispatch/report_receiver.h"
 #include "engine/logging/log_line.h"
+#include "engine/logging/wall_clock.h"
 #include "engine/parameters/parameters.h"
 #include "engine/parameters/value_lists.h"
 #include "engine/protocol/measurement.h"
@@ -184,11 +186,10 @@ public:
         device_.failing = (flags & 4) != 0;
         sender_.setDevice((flags & 2) != 0 ? &device_ : nullptr);
         setLanguage((flags & 1) != 0 ? Language::English : Language::Polish);
-        clock_.year = in.take<std::int32_t>();
-        for (int* field : {&clock_.month, &clock_.day, &clock_.hour, &clock_.minute, &clock_.second,
-                           &clock_.millisecond}) {
-            *field = in.take<std::int16_t>();
-        }
+        // Any instant from 1970 on for some 280 years, a millisecond later
+        // for each report: the line shows its local time.
+        clock_ = std::chrono::system_clock::time_point(
+            std::chrono::milliseconds(in.take<std::uint64_t>() % kInstantRangeMs));
 
         while (in.remaining() > 0) {
             const auto op = in.take<std::uint8_t>();
@@ -207,7 +208,7 @@ public:
                 setLanguage(activeLanguage() == Language::Polish ? Language::English
                                                                  : Language::Polish);
             }
-            ++clock_.millisecond;
+            clock_ += std::chrono::milliseconds(1);
         }
     }
 
@@ -218,7 +219,8 @@ public:
         const Measurement expected = expectedMeasurement(shadow_);
         VOLTRIX_FUZZ_CHECK(sameBits(receiver_.measurement(), expected));
         VOLTRIX_FUZZ_CHECK(
-            line == expectedLine(receiver_.logSettings(), clock_, measurementCount_, expected));
+            line == expectedLine(receiver_.logSettings(), toLocalClock(clock_), measurementCount_,
+                                 expected));
         VOLTRIX_FUZZ_CHECK(line.find_first_of("\r\n") == line.size() - 2);
     }
 
@@ -488,7 +490,8 @@ private:
     }
 
     ReportReceiver receiver_;
-    ClockReading clock_;
+    static constexpr std::uint64_t kInstantRangeMs = std::uint64_t{1} << 43;
+    std::chrono::system_clock::time_point clock_;
     CheckingDevice device_;
     CommandSender sender_;
 
