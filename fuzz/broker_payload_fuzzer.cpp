@@ -10,11 +10,15 @@
 //   port in range, a prefix without wildcards or slashes at its ends, and
 //   no password.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <QString>
 
@@ -38,25 +42,36 @@ void checkPayload(std::string_view payload) {
 }
 
 void checkOrder(InputReader& input) {
+    // The model: each run's last number taken, the run taken last, and the
+    // pairs of runs already told. Fewer runs than BatchOrder remembers.
     BatchOrder order;
-    std::optional<std::uint64_t> run;
-    std::uint64_t next = 0;
+    std::map<std::uint64_t, std::uint64_t> last;
+    std::optional<std::uint64_t> current;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> told;
     while (input.remaining() > 0) {
         // Few runs and small numbers, so that repeats and gaps come often.
         const std::uint64_t batchRun = input.take<std::uint8_t>() % 3;
         const std::uint64_t sequence = input.take<std::uint8_t>() % 16 + 1;
         const BatchOrder::Verdict verdict = order.accept(batchRun, sequence);
-        const bool newRun = !run || *run != batchRun;
-        VOLTRIX_FUZZ_CHECK(verdict.newRun == newRun);
-        if (newRun) {
-            VOLTRIX_FUZZ_CHECK(verdict.take && verdict.missing == 0);
-            run = batchRun;
+        const auto known = last.find(batchRun);
+        if (known == last.end()) {
+            VOLTRIX_FUZZ_CHECK(verdict.take && verdict.newRun && verdict.missing == 0 &&
+                               !verdict.returnedAfter);
+        } else if (sequence <= known->second) {
+            VOLTRIX_FUZZ_CHECK(!verdict.take && !verdict.newRun && verdict.missing == 0 &&
+                               !verdict.returnedAfter);
         } else {
-            VOLTRIX_FUZZ_CHECK(verdict.take == (sequence >= next));
-            VOLTRIX_FUZZ_CHECK(verdict.missing == (verdict.take ? sequence - next : 0));
+            const bool returned = *current != batchRun;
+            VOLTRIX_FUZZ_CHECK(verdict.take && verdict.newRun == returned);
+            VOLTRIX_FUZZ_CHECK(verdict.missing == sequence - known->second - 1);
+            const bool firstTime =
+                returned && told.insert(std::minmax(batchRun, *current)).second;
+            VOLTRIX_FUZZ_CHECK(verdict.returnedAfter ==
+                               (firstTime ? std::optional<std::uint64_t>(*current) : std::nullopt));
         }
         if (verdict.take) {
-            next = sequence + 1;
+            last[batchRun] = sequence;
+            current = batchRun;
         }
     }
 }
