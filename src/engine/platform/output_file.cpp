@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 #include <QFile>
 #include <QFileInfo>
@@ -113,42 +114,26 @@ OpenedOutput failed(int errorCode) {
     return {OpenedOutput::Kind::Failed, -1, errorCode, systemErrorText(errorCode)};
 }
 
-}  // namespace
-
-OpenedOutput openForAppend(QFile& file, const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    int fd = -1;
-    do {
-        // Without O_NONBLOCK a FIFO's open waits for a reader, for ever if
-        // none comes. No terminal named here becomes the controlling one.
-        fd = ::open(name.constData(),
-                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        return failed(errno);
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int errorCode = errno;
-        ::close(fd);
-        return failed(errorCode);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return {OpenedOutput::Kind::Stream, fd, 0, {}};
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, kAppendMode, QFileDevice::AutoCloseHandle)) {
-        const OpenedOutput result{OpenedOutput::Kind::Failed, -1, errno, file.errorString()};
-        ::close(fd);
-        return result;
-    }
-    return {OpenedOutput::Kind::File, -1, 0, {}};
-}
-
-namespace {
-
 FileIdentity identityOf(const struct stat& status) {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+int openRetrying(const QByteArray& name, int flags) {
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// What `fd` is, into `status`; closes it and says why when the system cannot tell.
+std::optional<OpenedOutput> statOrClose(int fd, struct stat& status) {
+    if (::fstat(fd, &status) == 0) {
+        return std::nullopt;
+    }
+    const int errorCode = errno;
+    ::close(fd);
+    return failed(errorCode);
 }
 
 // Hands a regular file's descriptor to `file`, or closes it.
@@ -162,15 +147,25 @@ OpenedOutput adopt(QFile& file, int fd) {
     return {OpenedOutput::Kind::File, -1, 0, {}};
 }
 
-int openRetrying(const QByteArray& name, int flags) {
-    int fd = -1;
-    do {
-        fd = ::open(name.constData(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 }  // namespace
+
+OpenedOutput openForAppend(QFile& file, const QString& path) {
+    // Without O_NONBLOCK a FIFO's open waits for a reader, for ever if none
+    // comes. No terminal named here becomes the controlling one.
+    const int fd = openRetrying(QFile::encodeName(path),
+                                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return failed(errno);
+    }
+    struct stat status {};
+    if (auto problem = statOrClose(fd, status)) {
+        return *problem;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return {OpenedOutput::Kind::Stream, fd, 0, {}};
+    }
+    return adopt(file, fd);
+}
 
 OpenedOutput createNewFile(QFile& file, const QString& path, FileIdentity& identity) {
     identity = {};
@@ -181,10 +176,8 @@ OpenedOutput createNewFile(QFile& file, const QString& path, FileIdentity& ident
         return failed(errno);
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0) {
-        const int errorCode = errno;
-        ::close(fd);
-        return failed(errorCode);
+    if (auto problem = statOrClose(fd, status)) {
+        return *problem;
     }
     identity = identityOf(status);
     return adopt(file, fd);
