@@ -22,4 +22,8 @@ std::string publisherClientId(const QString& host, const QString& module, const 
                                  QString::fromLatin1(hash)));
 }
 
+std::string archiveClientId(const QString& host, const QString& prefix) {
+    return clientIdText(QStringLiteral("voltrix-archive-%1-%2").arg(host, prefix));
+}
+
 }  // namespace voltrix

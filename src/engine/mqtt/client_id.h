@@ -20,4 +20,8 @@ std::string clientIdText(const QString& text);
 // keeps a long prefix from making a long ID.
 std::string publisherClientId(const QString& host, const QString& module, const QString& prefix);
 
+// An archive of `prefix` on `host`: voltrix-archive-<host>-<prefix>, fixed so
+// that the broker keeps its session between runs.
+std::string archiveClientId(const QString& host, const QString& prefix);
+
 }  // namespace voltrix

@@ -23,11 +23,6 @@ constexpr int kValuesIntervalMs = 100;
 // The report rate is measured over this long.
 constexpr qint64 kRateIntervalMs = 1000;
 
-// A client ID brokers take: letters, digits and '-' only.
-std::string clientId(const QString& text) {
-    return clientIdText(text);
-}
-
 }  // namespace
 
 std::variant<MqttClient::Options, RecordExit> Recorder::brokerOptions(const MqttUrl& url) {
@@ -102,9 +97,7 @@ std::optional<RecordExit> Recorder::startArchiving() {
         return *code;
     }
     auto& client = std::get<MqttClient::Options>(options);
-    // Fixed, so that the broker keeps this archive's session between runs.
-    client.clientId = clientId(QStringLiteral("voltrix-archive-%1-%2")
-                                   .arg(environment_.hostName, options_.from->prefix));
+    client.clientId = archiveClientId(environment_.hostName, options_.from->prefix);
     client.cleanSession = false;
     LineSubscriber::Callbacks callbacks;
     MeasurementSession* session = session_.get();
@@ -269,9 +262,9 @@ void Recorder::tellOtherPublisher(std::uint64_t otherRun) {
     toldOtherPublisher_ = true;
     environment_.tell(QStringLiteral("another publisher holds the prefix %1 (its run %2, this "
                                      "recorder's %3): subscribers get the lines of both")
-                          .arg(options_.publish->prefix)
-                          .arg(otherRun, 16, 16, QLatin1Char('0'))
-                          .arg(publisher_->run(), 16, 16, QLatin1Char('0')),
+                          .arg(options_.publish->prefix,
+                               QString::fromStdString(runText(otherRun)),
+                               QString::fromStdString(runText(publisher_->run()))),
                       false);
 }
 
