@@ -32,14 +32,14 @@ QString toQString(const fs::path& path) {
     return QString::fromStdU16String(path.u16string());
 }
 
-// A name starting with a dot is hidden on every system, as are the files
-// the system itself marks so.
 RecordedFileSetResult failure(QString error) {
     RecordedFileSetResult result;
     result.error = std::move(error);
     return result;
 }
 
+// A name starting with a dot is hidden on every system, as are the files
+// the system itself marks so.
 bool isHidden(const fs::path& path) {
     const QString name = toQString(path.filename());
     return name.startsWith(QLatin1Char('.')) || QFileInfo(toQString(path)).isHidden();
