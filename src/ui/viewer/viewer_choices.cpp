@@ -17,8 +17,15 @@
 namespace voltrix {
 namespace {
 
-const QString kLayoutKey = QStringLiteral("Lanes/Layout");
-const QString kHeightsKey = QStringLiteral("Lanes/Heights");
+// The file's one section and its keys, read through QSettings and written
+// as the INI text it reads.
+constexpr char kSection[] = "Lanes";
+constexpr char kLayout[] = "Layout";
+constexpr char kHeights[] = "Heights";
+
+QString settingsKey(const char* key) {
+    return QLatin1String(kSection) + QLatin1Char('/') + QLatin1String(key);
+}
 
 struct LayoutName {
     LaneLayout layout;
@@ -40,13 +47,13 @@ ViewerChoices readViewerChoices(const QString& path) {
         return choices;
     }
     const QSettings file(path, QSettings::IniFormat);
-    const QString layout = file.value(kLayoutKey).toString();
+    const QString layout = file.value(settingsKey(kLayout)).toString();
     for (const LayoutName& known : kLayoutNames) {
         if (layout == QLatin1String(known.name)) {
             choices.layout = known.layout;
         }
     }
-    const QStringList heights = file.value(kHeightsKey).toString().split(QLatin1Char(' '));
+    const QStringList heights = file.value(settingsKey(kHeights)).toString().split(QLatin1Char(' '));
     if (heights.size() == static_cast<qsizetype>(kQuantityCount)) {
         for (std::size_t q = 0; q < kQuantityCount; ++q) {
             bool ok = false;
@@ -63,13 +70,13 @@ bool writeViewerChoices(const QString& path, const ViewerChoices& choices) {
     }
     // Written as QSettings reads it, but as a new file renamed onto the name:
     // QSettings, like QSaveFile, would write through a link put there.
-    QByteArray text = "[Lanes]\nLayout=";
+    QByteArray text = QByteArray("[") + kSection + "]\n" + kLayout + "=";
     for (const LayoutName& known : kLayoutNames) {
         if (known.layout == choices.layout) {
             text += known.name;
         }
     }
-    text += "\nHeights=";
+    text += QByteArray("\n") + kHeights + "=";
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         text += (q > 0 ? " " : "") + QByteArray::number(choices.heightSteps[q]);
     }
