@@ -38,6 +38,7 @@
 #include "ui/chart/chart_view.h"
 #include "ui/viewer/column_layout_dialog.h"
 #include "ui/viewer/recorded_chart.h"
+#include "ui/viewer/time_axis.h"
 
 namespace voltrix {
 namespace {
@@ -532,8 +533,12 @@ TEST_F(ViewerWindowTest, TimeAxisLabelsNameTheirTicksOverShortSpans) {
         QFile::remove(dir_.filePath("m.csv"));
         const auto window = open(write(lines), settings);
         ASSERT_TRUE(waitFor([&] { return loaded(*window); }));
-        QCoreApplication::processEvents();
         RecordedChart* chart = window->chart();
+        // The chart takes the loaded file's time axis through the window's
+        // event loop, after the loader has finished.
+        ASSERT_TRUE(waitFor([&] {
+            return !chart->xAxis->ticker().dynamicCast<TimeAxisTicker>().isNull();
+        }));
 
         const double first = static_cast<double>(start % (source.withDate ? INT64_MAX : kMillisecondsPerDay)) / 1000;
         for (const double span : {0.5, 0.75, 1.0, 1.2, 1.5, 1.75, 2.0, 2.5, 3.0}) {
