@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "engine/mqtt/broker_password.h"
+#include "engine/platform/stop_requests.h"
 #include "engine/settings/ini_file.h"
 #include "engine/text/error_message.h"
 #include "engine/settings/program_settings.h"
@@ -27,7 +28,6 @@
 #include "ui/viewer/viewer_choices.h"
 #include "engine/recorded/recorded_index_cache.h"
 #include "load_timings.h"
-#include "programs/record/stop_requests.h"
 #include "programs/view/broker_options.h"
 #include "programs/view/remote_follow.h"
 #include "programs/view/remote_view.h"
