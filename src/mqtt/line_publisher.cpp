@@ -8,7 +8,6 @@
 
 #include "engine/mqtt/line_batch.h"
 #include "engine/mqtt/measurement_json.h"
-#include "engine/mqtt/topics.h"
 
 namespace voltrix {
 namespace {
@@ -24,18 +23,13 @@ std::uint64_t countLines(std::string_view text) {
 }  // namespace
 
 LinePublisher::LinePublisher(Options options)
-    : prefix_(options.client.url.prefix.toStdString()),
+    : topics_(options.client.url.prefix.toStdString()),
       queueBytes_(options.queueBytes),
       run_(QRandomGenerator::system()->generate64()) {
-    statusTopic_ = prefix_ + '/' + std::string(topics::kStatus);
-    moduleTopic_ = prefix_ + '/' + std::string(topics::kModule);
-    metaTopic_ = prefix_ + '/' + std::string(topics::kMeta);
-    valuesTopic_ = prefix_ + '/' + std::string(topics::kValues);
-    linesTopic_ = prefix_ + '/' + std::string(topics::kLines);
     MqttClient::Options client = std::move(options.client);
     client.cleanSession = true;
-    client.will = MqttClient::Will{statusTopic_, std::string(topics::kOffline), true};
-    client.subscriptions = {metaTopic_, valuesTopic_};
+    client.will = MqttClient::Will{topics_.status, std::string(topics::kOffline), true};
+    client.subscriptions = {topics_.meta, topics_.values};
     MqttClient::Callbacks callbacks;
     callbacks.onState = [this](const MqttClient::State& state) { stateChanged(state); };
     callbacks.onMessage = [this](std::string_view topic, std::string_view payload, bool retained) {
@@ -54,22 +48,6 @@ LinePublisher::~LinePublisher() {
 
 std::optional<QString> LinePublisher::start() {
     return client_->start();
-}
-
-const std::string& LinePublisher::topic(std::string_view name) const {
-    if (name == topics::kStatus) {
-        return statusTopic_;
-    }
-    if (name == topics::kModule) {
-        return moduleTopic_;
-    }
-    if (name == topics::kMeta) {
-        return metaTopic_;
-    }
-    if (name == topics::kValues) {
-        return valuesTopic_;
-    }
-    return linesTopic_;
 }
 
 void LinePublisher::finish(std::chrono::milliseconds timeout) {
@@ -187,25 +165,25 @@ void LinePublisher::tick() {
     }
     if (client_->connected()) {
         if (!announced_) {
-            announced_ = client_->publish(statusTopic_, topics::kOnline, kQos, true).has_value();
+            announced_ = client_->publish(topics_.status, topics::kOnline, kQos, true).has_value();
         }
         if (module) {
-            client_->publish(moduleTopic_,
+            client_->publish(topics_.module,
                              *module ? topics::kModuleConnected : topics::kModuleDisconnected,
                              kQos, true);
         }
         if (!meta.isEmpty() &&
-            client_->publish(metaTopic_, std::string_view(meta.constData(), meta.size()), kQos, true) &&
+            client_->publish(topics_.meta, std::string_view(meta.constData(), meta.size()), kQos, true) &&
             metaConnection_ == 0) {
             metaConnection_ = connection_;
         }
         if (!values.isEmpty()) {
-            client_->publish(valuesTopic_, std::string_view(values.constData(), values.size()), 0,
+            client_->publish(topics_.values, std::string_view(values.constData(), values.size()), 0,
                              false);
         }
         sendBatches();
         if (offline) {
-            if (const auto id = client_->publish(statusTopic_, topics::kOffline, kQos, true)) {
+            if (const auto id = client_->publish(topics_.status, topics::kOffline, kQos, true)) {
                 std::lock_guard lock(mutex_);
                 offlineMessage_ = *id;
             }
@@ -239,7 +217,7 @@ void LinePublisher::sendBatches() {
         if (inFlight == kMaxInFlight) {
             return;
         }
-        batch.messageId = client_->publish(linesTopic_, batch.payload, kQos, false);
+        batch.messageId = client_->publish(topics_.lines, batch.payload, kQos, false);
         if (!batch.messageId) {
             return;
         }
@@ -273,7 +251,7 @@ void LinePublisher::published(int messageId) {
 
 void LinePublisher::messageArrived(std::string_view topic, std::string_view payload,
                                    bool retained) {
-    if (topic != metaTopic_ && topic != valuesTopic_) {
+    if (topic != topics_.meta && topic != topics_.values) {
         return;
     }
     const std::optional<std::uint64_t> run = payloadRun(payload);

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "engine/mqtt/topics.h"
 #include "mqtt/mqtt_client.h"
 
 // A recorder's measurements on a broker: the file's lines in numbered
@@ -82,7 +83,6 @@ public:
     // Called when `connected`, the problem or the drop counts change.
     void setOnStatus(std::function<void(const Status&)> onStatus);
 
-    const std::string& topic(std::string_view name) const;
     // Drawn afresh for each publisher: the header of its batches, and its
     // values and meta, name it.
     std::uint64_t run() const { return run_; }
@@ -105,8 +105,7 @@ private:
     // telling changed.
     void updateStatus(bool changed = false);
 
-    std::string prefix_;
-    std::string statusTopic_, moduleTopic_, metaTopic_, valuesTopic_, linesTopic_;
+    topics::UnderPrefix topics_;
     std::size_t queueBytes_;
     std::uint64_t run_;
     std::unique_ptr<MqttClient> client_;

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "engine/mqtt/line_batch.h"
+#include "engine/mqtt/topics.h"
 #include "mqtt/mqtt_client.h"
 
 // The other end of a LinePublisher: the whole lines of one recorder's
@@ -49,7 +50,7 @@ public:
 private:
     void received(std::string_view topic, std::string_view payload);
 
-    std::string statusTopic_, moduleTopic_, metaTopic_, linesTopic_;
+    topics::UnderPrefix topics_;
     Callbacks callbacks_;
     LineBatchReader reader_;  // the network thread's, until finish()
     std::unique_ptr<MqttClient> client_;
