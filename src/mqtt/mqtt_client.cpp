@@ -100,10 +100,9 @@ std::optional<QString> MqttClient::start() {
         const QByteArray caFile = options_.caFile.toLocal8Bit();
         int result = MOSQ_ERR_SUCCESS;
         if (options_.caFile.isEmpty()) {
+            // Wherever the system keeps them (OpenSSL's default paths,
+            // SSL_CERT_FILE and SSL_CERT_DIR included).
             result = mosquitto_int_option(handle_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-            if (result == MOSQ_ERR_SUCCESS) {
-                result = mosquitto_tls_set(handle_, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr);
-            }
         } else {
             result = mosquitto_tls_set(handle_, caFile.constData(), nullptr, nullptr, nullptr, nullptr);
         }

@@ -82,6 +82,63 @@ TEST(MqttClient, ABrokerNotListeningYetIsToldWaitedForAndReachedLater) {
     }
 }
 
+MqttClient::Options brokerOptions(const MosquittoBroker& broker, const char* clientId) {
+    MqttClient::Options options;
+    options.url.host = QStringLiteral("127.0.0.1");
+    options.url.port = broker.port();
+    options.url.user = MosquittoBroker::user();
+    options.url.prefix = QStringLiteral("voltrix/rounds");
+    options.password = MosquittoBroker::password();
+    options.clientId = clientId;
+    return options;
+}
+
+// Without --ca-file the system's certificate authorities are trusted the
+// way OpenSSL finds them (here SSL_CERT_FILE names the test's): the broker
+// signed by one of them is taken, and with the system's own the handshake
+// is refused, so the broker's certificate is checked either way.
+TEST(MqttClient, TrustsTheSystemsCertificateAuthorities) {
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start()) << broker.logText().toStdString();
+    const QByteArray saved = qgetenv("SSL_CERT_FILE");
+    const bool wasSet = qEnvironmentVariableIsSet("SSL_CERT_FILE");
+    for (const bool trusted : {true, false}) {
+        SCOPED_TRACE(trusted ? "the broker's CA among the system's" : "the system's own");
+        if (trusted) {
+            qputenv("SSL_CERT_FILE", broker.caFile().toLocal8Bit());
+        } else if (wasSet) {
+            qputenv("SSL_CERT_FILE", saved);
+        } else {
+            qunsetenv("SSL_CERT_FILE");
+        }
+        MqttClient::Options options = brokerOptions(broker, trusted ? "os-ca-trusted" : "os-ca-not");
+        options.url.tls = true;
+        options.url.port = broker.tlsPort();
+        Seen seen;
+        MqttClient::Callbacks callbacks;
+        callbacks.onState = [&](const MqttClient::State& state) {
+            std::lock_guard lock(seen.mutex);
+            seen.state = state;
+        };
+        MqttClient client(options, callbacks);
+        ASSERT_FALSE(client.start());
+        if (trusted) {
+            EXPECT_TRUE(waitUntil([&] { return seen.last().connected; }))
+                << seen.last().problem.toStdString();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !seen.last().problem.isEmpty(); }));
+            EXPECT_TRUE(seen.last().problem.contains(QStringLiteral("TLS handshake")))
+                << seen.last().problem.toStdString();
+        }
+        client.finish();
+    }
+    if (wasSet) {
+        qputenv("SSL_CERT_FILE", saved);
+    } else {
+        qunsetenv("SSL_CERT_FILE");
+    }
+}
+
 // A listener that takes the connection and never answers (a broker hung,
 // or something else on its port): each attempt ends after answerTime and
 // says so, plain or TLS.
