@@ -26,6 +26,7 @@ LinePublisher::LinePublisher(Options options)
     : topics_(options.client.url.prefix.toStdString()),
       queueBytes_(options.queueBytes),
       run_(QRandomGenerator::system()->generate64()) {
+    ownerThread_.bindToCurrentThread();
     MqttClient::Options client = std::move(options.client);
     client.cleanSession = true;
     client.will = MqttClient::Will{topics_.status, std::string(topics::kOffline), true};
@@ -47,10 +48,12 @@ LinePublisher::~LinePublisher() {
 }
 
 std::optional<QString> LinePublisher::start() {
+    ownerThread_.assertOnThread();
     return client_->start();
 }
 
 void LinePublisher::finish(std::chrono::milliseconds timeout) {
+    ownerThread_.assertOnThread();
     const auto until = std::chrono::steady_clock::now() + timeout;
     {
         std::lock_guard lock(mutex_);
@@ -127,6 +130,7 @@ void LinePublisher::setOnStatus(std::function<void(const Status&)> onStatus) {
 }
 
 void LinePublisher::tick() {
+    networkThread_.assertOnThread();
     const auto now = std::chrono::steady_clock::now();
     std::string batch;
     std::optional<bool> module;
@@ -193,6 +197,7 @@ void LinePublisher::tick() {
 }
 
 void LinePublisher::queueBatch(std::string lines) {
+    networkThread_.assertOnThread();
     const std::uint64_t sequence = nextSequence_++;
     const std::uint64_t count = countLines(lines);
     std::string payload = lineBatchHeader(run_, sequence);
@@ -208,6 +213,7 @@ void LinePublisher::queueBatch(std::string lines) {
 }
 
 void LinePublisher::sendBatches() {
+    networkThread_.assertOnThread();
     std::size_t inFlight = 0;
     for (Batch& batch : queue_) {
         if (batch.messageId) {
@@ -226,6 +232,7 @@ void LinePublisher::sendBatches() {
 }
 
 void LinePublisher::published(int messageId) {
+    networkThread_.assertOnThread();
     {
         std::lock_guard lock(mutex_);
         if (offlineMessage_ != 0 && messageId == offlineMessage_) {
@@ -251,6 +258,7 @@ void LinePublisher::published(int messageId) {
 
 void LinePublisher::messageArrived(std::string_view topic, std::string_view payload,
                                    bool retained) {
+    networkThread_.assertOnThread();
     if (topic != topics_.meta && topic != topics_.values) {
         return;
     }
@@ -274,6 +282,7 @@ void LinePublisher::messageArrived(std::string_view topic, std::string_view payl
 }
 
 void LinePublisher::stateChanged(const MqttClient::State& state) {
+    networkThread_.assertOnThread();
     if (state.connected) {
         ++connection_;
     }
@@ -296,6 +305,7 @@ void LinePublisher::stateChanged(const MqttClient::State& state) {
 }
 
 void LinePublisher::updateStatus(bool changed) {
+    networkThread_.assertOnThread();
     Status copy;
     std::function<void(const Status&)> onStatus;
     {

@@ -31,9 +31,10 @@
 // It listens to its own `meta` and `values`: one naming another run means
 // that another publisher uses the same prefix (Status::otherRun).
 //
-// Threads: the owner constructs, starts, finishes and destroys it; addLines
-// is called from the log writer's thread; the setters and status() from any
-// thread; onStatus is called on the network thread.
+// Threads (checked, thread_affinity.h): the owner constructs, starts,
+// finishes and destroys it; addLines (from the log writer's thread), the
+// setters and status() from any thread; the queue of batches and onStatus
+// on the network thread.
 
 namespace voltrix {
 
@@ -109,6 +110,9 @@ private:
     std::size_t queueBytes_;
     std::uint64_t run_;
     std::unique_ptr<MqttClient> client_;
+
+    ThreadAffinity ownerThread_;    // bound when constructed
+    ThreadAffinity networkThread_;  // bound by the first callback
 
     // Shared with the producers.
     mutable std::mutex mutex_;

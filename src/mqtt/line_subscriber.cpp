@@ -5,6 +5,7 @@ namespace voltrix {
 
 LineSubscriber::LineSubscriber(MqttClient::Options options, Callbacks callbacks)
     : topics_(options.url.prefix.toStdString()), callbacks_(std::move(callbacks)) {
+    ownerThread_.bindToCurrentThread();
     options.subscriptions = {topics_.lines, topics_.status, topics_.module, topics_.meta};
     MqttClient::Callbacks client;
     client.onState = callbacks_.onState;
@@ -21,16 +22,19 @@ LineSubscriber::~LineSubscriber() {
 }
 
 std::optional<QString> LineSubscriber::start() {
+    ownerThread_.assertOnThread();
     return client_->start();
 }
 
 std::uint64_t LineSubscriber::finish() {
+    ownerThread_.assertOnThread();
     client_->finish();
     // The network thread has ended: no batch brings the rest any more.
     return reader_.end();
 }
 
 void LineSubscriber::received(std::string_view topic, std::string_view payload) {
+    networkThread_.assertOnThread();
     if (topic == topics_.lines) {
         const std::optional<LineBatchReader::Taken> batch = reader_.read(payload);
         if (batch && batch->take && callbacks_.onLines) {

@@ -18,8 +18,8 @@
 // `lines` batches, each batch once and in order, with the gaps told
 // (LineBatchReader); its status and columns too.
 //
-// Threads: the owner constructs, starts, finishes and destroys it; the
-// callbacks run on the network thread.
+// Threads (checked, thread_affinity.h): the owner constructs, starts,
+// finishes and destroys it; the callbacks run on the network thread.
 
 namespace voltrix {
 
@@ -51,6 +51,8 @@ private:
     void received(std::string_view topic, std::string_view payload);
 
     topics::UnderPrefix topics_;
+    ThreadAffinity ownerThread_;    // bound when constructed
+    ThreadAffinity networkThread_;  // bound by the first message
     Callbacks callbacks_;
     LineBatchReader reader_;  // the network thread's, until finish()
     std::unique_ptr<MqttClient> client_;

@@ -54,7 +54,9 @@ int initialiseMqttLibrary() {
 }
 
 MqttClient::MqttClient(Options options, Callbacks callbacks)
-    : options_(std::move(options)), callbacks_(std::move(callbacks)) {}
+    : options_(std::move(options)), callbacks_(std::move(callbacks)) {
+    ownerThread_.bindToCurrentThread();
+}
 
 MqttClient::~MqttClient() {
     abandon();
@@ -64,6 +66,7 @@ MqttClient::~MqttClient() {
 }
 
 std::optional<QString> MqttClient::start() {
+    ownerThread_.assertOnThread();
     if (const int result = initialiseMqttLibrary(); result != MOSQ_ERR_SUCCESS) {
         return QStringLiteral("cannot start the MQTT library: %1").arg(libraryError(result));
     }
@@ -132,6 +135,7 @@ std::optional<QString> MqttClient::start() {
 }
 
 void MqttClient::abandon() {
+    ownerThread_.assertOnThread();
     stopping_.store(true);
     pauseWake_.notify_all();
     if (thread_.joinable()) {
@@ -140,6 +144,7 @@ void MqttClient::abandon() {
 }
 
 void MqttClient::finish() {
+    ownerThread_.assertOnThread();
     goodbye_.store(true);
     stopping_.store(true);
     pauseWake_.notify_all();
@@ -158,6 +163,7 @@ void MqttClient::wake() {
 
 std::optional<int> MqttClient::publish(std::string_view topic, std::string_view payload, int qos,
                                        bool retain) {
+    networkThread_.assertOnThread();
     if (!connected_.load()) {
         return std::nullopt;
     }

@@ -26,11 +26,11 @@ struct mosquitto_message;
 // unknown host, a refused password, a TLS handshake that failed, a broker
 // that went away), says why and tries again, waiting longer each time.
 //
-// Threads:
-// - the owner constructs and destroys the client and calls start() and
-//   finish();
-// - publish() may be called from any thread, but the users here call it on
-//   the network thread, from onTick;
+// Threads (checked, thread_affinity.h):
+// - the owner constructs and destroys the client and calls start(),
+//   finish() and abandon();
+// - publish() on the network thread, from a callback;
+// - wake() and connected() from any thread;
 // - every callback runs on the network thread.
 //
 // An attempt ends when the broker refuses it, when the socket is refused or
@@ -125,6 +125,7 @@ private:
     Callbacks callbacks_;
     struct mosquitto* handle_ = nullptr;
     std::thread thread_;
+    ThreadAffinity ownerThread_;    // bound when constructed
     ThreadAffinity networkThread_;  // bound when the thread starts
     std::atomic<bool> connected_{false};
     std::atomic<bool> stopping_{false};

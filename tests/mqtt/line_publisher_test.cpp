@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -158,6 +159,43 @@ TEST(LinePublisher, DestroyedWithoutFinishingLeavesItsLastWill) {
             return !messages.empty() && messages.back().payload == "offline";
         })) << "round " << round;
     }
+}
+
+void onAnotherThread(const std::function<void()>& work) {
+    std::thread other(work);
+    other.join();
+}
+
+// The owner's part of a publisher and of a subscriber is checked: from
+// another thread, the program stops naming the function.
+TEST(LinePublisherDeathTest, TheOwnersCallsFromAnotherThreadStopTheProgram) {
+    if (!kThreadChecks) {
+        GTEST_SKIP() << "thread checks are compiled out of release builds";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    MqttClient::Options options;
+    options.url.host = QStringLiteral("127.0.0.1");
+    options.url.port = 1;
+    options.url.prefix = QStringLiteral("voltrix/wrong");
+    options.clientId = "wrong-thread";
+    EXPECT_DEATH(
+        {
+            LinePublisher publisher({options, 100000});
+            onAnotherThread([&] { (void)publisher.start(); });
+        },
+        "start.*not on the thread its object is bound to");
+    EXPECT_DEATH(
+        {
+            LinePublisher publisher({options, 100000});
+            onAnotherThread([&] { publisher.finish(std::chrono::milliseconds(0)); });
+        },
+        "finish.*not on the thread its object is bound to");
+    EXPECT_DEATH(
+        {
+            LineSubscriber subscriber(options, {});
+            onAnotherThread([&] { (void)subscriber.finish(); });
+        },
+        "finish.*not on the thread its object is bound to");
 }
 
 // Two publishers of different client IDs under one prefix: each hears the

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -137,6 +138,43 @@ TEST(MqttClient, TrustsTheSystemsCertificateAuthorities) {
     } else {
         qunsetenv("SSL_CERT_FILE");
     }
+}
+
+void onAnotherThread(const std::function<void()>& work) {
+    std::thread other(work);
+    other.join();
+}
+
+// The owner's calls and the network thread's are checked, as every
+// thread contract of the program is: a call from another thread stops the
+// program naming the function.
+TEST(MqttClientDeathTest, CallsFromTheWrongThreadStopTheProgram) {
+    if (!kThreadChecks) {
+        GTEST_SKIP() << "thread checks are compiled out of release builds";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    MqttClient::Options options;
+    options.url.host = QStringLiteral("127.0.0.1");
+    options.url.port = 1;
+    options.url.prefix = QStringLiteral("voltrix/wrong");
+    options.clientId = "wrong-thread";
+    EXPECT_DEATH(
+        {
+            MqttClient client(options, {});
+            onAnotherThread([&] { (void)client.start(); });
+        },
+        "start.*not on the thread its object is bound to");
+    EXPECT_DEATH(
+        {
+            std::atomic<bool> running{false};
+            MqttClient::Callbacks callbacks;
+            callbacks.onTick = [&] { running.store(true); };
+            MqttClient client(options, callbacks);
+            (void)client.start();
+            (void)waitUntil([&] { return running.load(); });
+            (void)client.publish("voltrix/wrong/lines", "x", 1, false);
+        },
+        "publish.*not on the thread its object is bound to");
 }
 
 // A listener that takes the connection and never answers (a broker hung,
