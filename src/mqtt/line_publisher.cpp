@@ -2,7 +2,6 @@
 #include "mqtt/line_publisher.h"
 
 #include <algorithm>
-#include <thread>
 
 #include <QRandomGenerator>
 
@@ -37,7 +36,7 @@ LinePublisher::LinePublisher(Options options)
         messageArrived(topic, payload, retained);
     };
     callbacks.onPublished = [this](int messageId) { published(messageId); };
-    callbacks.onTick = [this] { tick(); };
+    callbacks.onTick = [this] { return tick(); };
     client_ = std::make_unique<MqttClient>(std::move(client), std::move(callbacks));
 }
 
@@ -59,64 +58,77 @@ void LinePublisher::finish(std::chrono::milliseconds timeout) {
         std::lock_guard lock(mutex_);
         flushAll_ = true;
     }
-    client_->wake();
-    const auto drained = [this] {
-        std::lock_guard lock(mutex_);
-        return pending_.empty() && status_.queuedBytes == 0;
-    };
-    // Also while the broker is away: it may be back before the time is up.
-    while (!drained() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    client_->connectSoon();
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        changed_.wait_until(lock, until,
+                            [this] { return pending_.empty() && status_.queuedBytes == 0; });
         goingOffline_ = true;
     }
-    const auto offlineUntil = std::chrono::steady_clock::now() + kOfflineTime;
-    while (client_->connected() && !offlineSent_.load() &&
-           std::chrono::steady_clock::now() < offlineUntil) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    client_->wake();
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_until(lock, std::chrono::steady_clock::now() + kOfflineTime,
+                            [this] { return offlineSent_ || !status_.connected; });
     }
     client_->finish();
 }
 
 void LinePublisher::addLines(std::string_view lines) {
-    std::lock_guard lock(mutex_);
-    // The network thread gathers every few milliseconds; only a thread
-    // held up for long (a slow name lookup) lets this fill.
-    if (pending_.size() + lines.size() > queueBytes_) {
-        ++status_.batchesDropped;
-        status_.linesDropped += countLines(lines);
-        // The next batch's number tells subscribers of the gap.
-        pendingGap_ = true;
-        return;
+    {
+        std::lock_guard lock(mutex_);
+        // The network thread gathers within kGatherTime; only a thread held
+        // up for long (a slow name lookup) lets this fill.
+        if (pending_.size() + lines.size() > queueBytes_) {
+            ++status_.batchesDropped;
+            status_.linesDropped += countLines(lines);
+            // The next batch's number tells subscribers of the gap.
+            pendingGap_ = true;
+            return;
+        }
+        const bool first = pending_.empty();
+        if (first) {
+            pendingSince_ = std::chrono::steady_clock::now();
+        }
+        pending_.append(lines);
+        if (!first && pending_.size() < kMaxBatchBytes) {
+            return;  // the network thread knows when this batch is due
+        }
     }
-    if (pending_.empty()) {
-        pendingSince_ = std::chrono::steady_clock::now();
-    }
-    pending_.append(lines);
+    client_->wake();
 }
 
 void LinePublisher::setModuleConnected(bool connected) {
-    std::lock_guard lock(mutex_);
-    if (moduleConnected_ != connected) {
+    {
+        std::lock_guard lock(mutex_);
+        if (moduleConnected_ == connected) {
+            return;
+        }
         moduleConnected_ = connected;
         moduleDue_ = true;
     }
+    client_->wake();
 }
 
 void LinePublisher::setMeta(const QByteArray& json) {
-    std::lock_guard lock(mutex_);
-    if (meta_ != json) {
+    {
+        std::lock_guard lock(mutex_);
+        if (meta_ == json) {
+            return;
+        }
         meta_ = json;
         metaDue_ = true;
     }
+    client_->wake();
 }
 
 void LinePublisher::setValues(const QByteArray& json) {
-    std::lock_guard lock(mutex_);
-    values_ = json;
-    valuesDue_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        values_ = json;
+        valuesDue_ = true;
+    }
+    client_->wake();
 }
 
 LinePublisher::Status LinePublisher::status() const {
@@ -129,9 +141,10 @@ void LinePublisher::setOnStatus(std::function<void(const Status&)> onStatus) {
     onStatus_ = std::move(onStatus);
 }
 
-void LinePublisher::tick() {
+std::optional<std::chrono::steady_clock::time_point> LinePublisher::tick() {
     networkThread_.assertOnThread();
     const auto now = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> due;
     std::string batch;
     std::optional<bool> module;
     QByteArray meta;
@@ -139,11 +152,13 @@ void LinePublisher::tick() {
     bool offline = false;
     {
         std::lock_guard lock(mutex_);
-        const bool due = !pending_.empty() &&
-                         (flushAll_ || pending_.size() >= kMaxBatchBytes ||
-                          now - *pendingSince_ >= kGatherTime);
-        if (due) {
-            batch.swap(pending_);
+        if (!pending_.empty()) {
+            if (flushAll_ || pending_.size() >= kMaxBatchBytes ||
+                now - *pendingSince_ >= kGatherTime) {
+                batch.swap(pending_);
+            } else {
+                due = *pendingSince_ + kGatherTime;
+            }
         }
         if (pendingGap_) {
             pendingGap_ = false;
@@ -194,6 +209,7 @@ void LinePublisher::tick() {
         }
     }
     updateStatus();
+    return due;
 }
 
 void LinePublisher::queueBatch(std::string lines) {
@@ -236,7 +252,8 @@ void LinePublisher::published(int messageId) {
     {
         std::lock_guard lock(mutex_);
         if (offlineMessage_ != 0 && messageId == offlineMessage_) {
-            offlineSent_.store(true);
+            offlineSent_ = true;
+            changed_.notify_all();
             return;
         }
     }
@@ -311,6 +328,7 @@ void LinePublisher::updateStatus(bool changed) {
     {
         std::lock_guard lock(mutex_);
         status_.queuedBytes = queueUsed_ + pending_.size();
+        changed_.notify_all();
         changed = changed || status_.batchesDropped != toldDropped_;
         toldDropped_ = status_.batchesDropped;
         if (!changed || !onStatus_) {

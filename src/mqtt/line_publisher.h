@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -34,7 +35,8 @@
 // Threads (checked, thread_affinity.h): the owner constructs, starts,
 // finishes and destroys it; addLines (from the log writer's thread), the
 // setters and status() from any thread; the queue of batches and onStatus
-// on the network thread.
+// on the network thread. Whatever is added wakes the network thread; it
+// sleeps otherwise.
 
 namespace voltrix {
 
@@ -68,8 +70,9 @@ public:
     ~LinePublisher();
 
     std::optional<QString> start();
-    // Sends what waits (for at most `timeout` while connected), says
-    // "offline" and disconnects.
+    // Sends what waits (for at most `timeout`, also while the broker is
+    // away: it may be back in time), says "offline" and disconnects. Waits
+    // for the network thread to say the queue is empty, not on a timer.
     void finish(std::chrono::milliseconds timeout);
 
     // Whole lines just written to the file.
@@ -96,7 +99,9 @@ private:
         bool acknowledged = false;
     };
 
-    void tick();
+    // The network thread's round: the lines gathered into batches, what is
+    // due sent. When it wants to be called again at the latest.
+    std::optional<std::chrono::steady_clock::time_point> tick();
     void queueBatch(std::string lines);
     void sendBatches();
     void published(int messageId);
@@ -116,6 +121,9 @@ private:
 
     // Shared with the producers.
     mutable std::mutex mutex_;
+    // Told when the queue or the connection changed, or "offline" went out:
+    // finish() waits on it.
+    std::condition_variable changed_;
     std::string pending_;
     std::optional<std::chrono::steady_clock::time_point> pendingSince_;
     std::optional<bool> moduleConnected_;
@@ -126,7 +134,7 @@ private:
     bool flushAll_ = false;     // finish(): every line goes out now
     bool goingOffline_ = false;  // finish(): "offline" is due
     int offlineMessage_ = 0;     // its message ID once sent
-    std::atomic<bool> offlineSent_{false};
+    bool offlineSent_ = false;
     std::uint64_t toldDropped_ = 0;
     Status status_;
     std::function<void(const Status&)> onStatus_;

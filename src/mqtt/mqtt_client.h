@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -20,6 +19,7 @@
 
 struct mosquitto;
 struct mosquitto_message;
+struct pollfd;
 
 // A connection to an MQTT broker (libmosquitto) that keeps itself up: it
 // connects on a network thread of its own and, whatever went wrong (an
@@ -30,8 +30,12 @@ struct mosquitto_message;
 // - the owner constructs and destroys the client and calls start(),
 //   finish() and abandon();
 // - publish() on the network thread, from a callback;
-// - wake() and connected() from any thread;
+// - wake(), connectSoon() and connected() from any thread;
 // - every callback runs on the network thread.
+//
+// The network thread sleeps until the socket, a wake() or the time onTick
+// asked for: it does not come round on a timer of its own but for
+// libmosquitto's housekeeping (kHousekeeping).
 //
 // An attempt ends when the broker refuses it, when the socket is refused or
 // cut before the broker answered, or when no answer came within answerTime.
@@ -62,6 +66,7 @@ public:
         std::chrono::seconds maxRetryDelay{30};
         // How long an attempt waits for the broker's answer.
         std::chrono::seconds answerTime{15};
+
     };
 
     struct State {
@@ -77,11 +82,16 @@ public:
         std::function<void(std::string_view topic, std::string_view payload, bool retained)> onMessage;
         // A QoS 1 message reached the broker.
         std::function<void(int messageId)> onPublished;
-        // At least every kTick while the thread runs, connected or not.
-        std::function<void()> onTick;
+        // After each round of the network thread (something came, went, or
+        // was woken), connected or not; gives the time it wants to be called
+        // again at the latest, or nothing when only a wake() or the network
+        // has work for it.
+        std::function<std::optional<std::chrono::steady_clock::time_point>()> onTick;
     };
 
-    static constexpr std::chrono::milliseconds kTick{25};
+    // The longest the network thread sleeps: libmosquitto's keep-alive and
+    // the answer time are checked this often.
+    static constexpr std::chrono::milliseconds kHousekeeping{1000};
 
     MqttClient(Options options, Callbacks callbacks);
     MqttClient(const MqttClient&) = delete;
@@ -103,9 +113,11 @@ public:
     std::optional<int> publish(std::string_view topic, std::string_view payload, int qos,
                                bool retain);
     bool connected() const { return connected_.load(); }
-    // Cuts the wait before the next connection attempt short: there is
-    // something to send.
+    // Calls onTick soon on the network thread: there is work for it.
     void wake();
+    // Cuts the wait before the next connection attempt short, and wakes:
+    // there is something to send before the end.
+    void connectSoon();
 
 private:
     static void onConnect(struct mosquitto*, void* self, int result, int flags);
@@ -115,7 +127,15 @@ private:
     static void onLog(struct mosquitto*, void* self, int level, const char* text);
 
     void run();
-    // Waits up to `delay`, or less when finish() is called.
+    // One round: sleeps until the socket is ready, a wake, the time onTick
+    // asked for or kHousekeeping; then lets libmosquitto read and write
+    // what is ready, and calls onTick. libmosquitto's result.
+    int serve();
+    // Sleeps until `until`, a wake or the time onTick asked for, on `fds`
+    // (the wake pipe first); then calls onTick. The ready events of each.
+    void sleep(std::chrono::steady_clock::time_point until, struct pollfd* fds, int count);
+    // Waits up to `delay` between two attempts, calling onTick as it asks,
+    // or less when finish() or connectSoon() is called.
     void pause(std::chrono::milliseconds delay);
     void tell(bool connected, const QString& problem);
     QString describe(int result) const;
@@ -130,9 +150,12 @@ private:
     std::atomic<bool> connected_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> goodbye_{false};  // finish(): disconnect properly
-    std::atomic<bool> wakeRequested_{false};
-    std::mutex pauseMutex_;
-    std::condition_variable pauseWake_;
+    std::atomic<bool> connectSoon_{false};
+    // Written by wake() and the stopping owner, read by the network thread.
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    // The network thread's: when onTick wants to be called again.
+    std::optional<std::chrono::steady_clock::time_point> tickDue_;
     // The network thread's: the last error libmosquitto logged (TLS tells
     // its reasons only there), and why the broker refused the connection.
     std::string lastLoggedError_;

@@ -161,6 +161,39 @@ TEST(LinePublisher, DestroyedWithoutFinishingLeavesItsLastWill) {
     }
 }
 
+// finish() returns once the network thread says the broker has every line
+// and "offline", however long it was allowed to wait.
+TEST(LinePublisher, FinishReturnsOnceTheBrokerHasEverything) {
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start()) << broker.logText().toStdString();
+    testing::MqttTestClient watcher;
+    ASSERT_TRUE(watcher.connect(broker.port(), MosquittoBroker::user().toStdString(),
+                                MosquittoBroker::password().toStdString()))
+        << watcher.lastError();
+    ASSERT_TRUE(watcher.subscribe("voltrix/queue/#"));
+    LinePublisher publisher({clientOptions(broker, "finish-test-recorder"), 10000000});
+    ASSERT_FALSE(publisher.start());
+    ASSERT_TRUE(waitUntil([&] { return publisher.status().connected; }));
+    for (int i = 0; i < 50; ++i) {
+        publisher.addLines(numberedLine(i));
+    }
+    // Far beyond any test's run: only the empty queue ends the wait.
+    publisher.finish(std::chrono::hours(24));
+    const LinePublisher::Status status = publisher.status();
+    EXPECT_EQ(status.queuedBytes, 0u);
+    EXPECT_EQ(status.batchesDropped, 0u);
+    ASSERT_TRUE(watcher.waitFor([](const auto& messages) {
+        return !messages.empty() && messages.back().topic == "voltrix/queue/status" &&
+               messages.back().payload == "offline";
+    }));
+    std::size_t lines = 0;
+    for (const auto& message : watcher.messages("voltrix/queue/lines")) {
+        lines += static_cast<std::size_t>(std::count(message.payload.begin(), message.payload.end(), '\n'));
+    }
+    // Each batch's header line and its lines.
+    EXPECT_EQ(lines - watcher.messages("voltrix/queue/lines").size(), 50u);
+}
+
 void onAnotherThread(const std::function<void()>& work) {
     std::thread other(work);
     other.join();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <netinet/in.h>
@@ -59,7 +60,10 @@ TEST(MqttClient, ABrokerNotListeningYetIsToldWaitedForAndReachedLater) {
             std::lock_guard lock(seen.mutex);
             seen.state = state;
         };
-        callbacks.onTick = [&] { ++seen.rounds; };
+        callbacks.onTick = [&] {
+            ++seen.rounds;
+            return std::optional<std::chrono::steady_clock::time_point>();
+        };
         MqttClient client(options, callbacks);
         ASSERT_FALSE(client.start());
         ASSERT_TRUE(waitUntil([&] { return !seen.last().problem.isEmpty(); }))
@@ -68,12 +72,12 @@ TEST(MqttClient, ABrokerNotListeningYetIsToldWaitedForAndReachedLater) {
             QStringLiteral("cannot reach the broker at 127.0.0.1:%1").arg(options.url.port)))
             << seen.last().problem.toStdString();
 
-        // The thread comes round once a tick or so while it waits; a loop
-        // on a socket that never answers comes round thousands of times.
+        // The thread sleeps between its attempts; a loop on a socket that
+        // never answers comes round thousands of times.
         const std::uint64_t before = seen.rounds.load();
         std::this_thread::sleep_for(1s);
         const std::uint64_t rounds = seen.rounds.load() - before;
-        EXPECT_LE(rounds, 3 * (1000 / MqttClient::kTick.count())) << rounds << " rounds in a second";
+        EXPECT_LE(rounds, 10u) << rounds << " rounds in a second";
 
         ASSERT_TRUE(broker.start()) << broker.logText().toStdString();
         EXPECT_TRUE(waitUntil([&] { return seen.last().connected; }))
@@ -92,6 +96,54 @@ MqttClient::Options brokerOptions(const MosquittoBroker& broker, const char* cli
     options.password = MosquittoBroker::password();
     options.clientId = clientId;
     return options;
+}
+
+// The network thread comes round for the socket, a wake and the time its
+// user asked for, and otherwise sleeps: connected and idle, it comes round
+// for libmosquitto's housekeeping alone.
+TEST(MqttClient, ItsThreadComesRoundForWorkNotOnATimer) {
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start()) << broker.logText().toStdString();
+    Seen seen;
+    std::atomic<bool> askAgain{false};
+    std::atomic<std::uint64_t> asked{0};
+    MqttClient::Callbacks callbacks;
+    callbacks.onState = [&](const MqttClient::State& state) {
+        std::lock_guard lock(seen.mutex);
+        seen.state = state;
+    };
+    callbacks.onTick = [&]() -> std::optional<std::chrono::steady_clock::time_point> {
+        ++seen.rounds;
+        // Asked once: called again at that time without a wake.
+        if (askAgain.exchange(false)) {
+            ++asked;
+            return std::chrono::steady_clock::now() + 10ms;
+        }
+        return std::nullopt;
+    };
+    MqttClient client(brokerOptions(broker, "rounds"), callbacks);
+    ASSERT_FALSE(client.start());
+    ASSERT_TRUE(waitUntil([&] { return seen.last().connected; })) << seen.last().problem.toStdString();
+
+    std::this_thread::sleep_for(200ms);  // the connection's own rounds pass
+    const std::uint64_t idle = seen.rounds.load();
+    std::this_thread::sleep_for(2s);
+    const std::uint64_t idleRounds = seen.rounds.load() - idle;
+    EXPECT_LE(idleRounds, 2 * (2000 / MqttClient::kHousekeeping.count()) + 1)
+        << idleRounds << " rounds in two idle seconds";
+
+    // A wake from another thread brings a round.
+    const std::uint64_t beforeWake = seen.rounds.load();
+    client.wake();
+    EXPECT_TRUE(waitUntil([&] { return seen.rounds.load() > beforeWake; }));
+
+    // The time asked for brings one too.
+    askAgain.store(true);
+    client.wake();
+    ASSERT_TRUE(waitUntil([&] { return asked.load() == 1; }));
+    const std::uint64_t afterAsking = seen.rounds.load();
+    EXPECT_TRUE(waitUntil([&] { return seen.rounds.load() > afterAsking; }));
+    client.finish();
 }
 
 // Without --ca-file the system's certificate authorities are trusted the
@@ -168,7 +220,10 @@ TEST(MqttClientDeathTest, CallsFromTheWrongThreadStopTheProgram) {
         {
             std::atomic<bool> running{false};
             MqttClient::Callbacks callbacks;
-            callbacks.onTick = [&] { running.store(true); };
+            callbacks.onTick = [&] {
+                running.store(true);
+                return std::optional<std::chrono::steady_clock::time_point>();
+            };
             MqttClient client(options, callbacks);
             (void)client.start();
             (void)waitUntil([&] { return running.load(); });
