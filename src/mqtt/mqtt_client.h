@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include "engine/mqtt/broker_options.h"
 #include "engine/mqtt/mqtt_url.h"
 #include "engine/platform/thread_affinity.h"
 
@@ -67,6 +68,15 @@ public:
         // How long an attempt waits for the broker's answer.
         std::chrono::seconds answerTime{15};
 
+        // The broker a command line named, checked (checkBrokerOptions);
+        // the rest as above.
+        static Options of(BrokerOptions broker) {
+            Options options;
+            options.url = std::move(broker.url);
+            options.password = std::move(broker.password);
+            options.caFile = std::move(broker.caFile);
+            return options;
+        }
     };
 
     struct State {

@@ -198,17 +198,6 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
                        "instead of a module: an archive of it. The broker keeps them while "
                        "this program or the broker is briefly away."),
         QStringLiteral("URL"));
-    const QCommandLineOption caFile(
-        QStringLiteral("ca-file"),
-        QStringLiteral("With mqtts://, trust the certificate authority in FILE instead of the "
-                       "system's."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption passwordFile(
-        QStringLiteral("password-file"),
-        QStringLiteral("Read the broker password from the first line of FILE, a file or a pipe "
-                       "with a writer (default: the environment variable "
-                       "VOLTRIX_MQTT_PASSWORD); it goes with the user the URL names."),
-        QStringLiteral("FILE"));
     const QCommandLineOption publishQueue(
         QStringLiteral("publish-queue"),
         QStringLiteral("Keep up to SIZE (%1) of lines for the broker while it is away "
@@ -216,7 +205,9 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
             .arg(unitList(true)),
         QStringLiteral("SIZE"));
     parser.addOptions({output, duration, count, wait, config, useVirtual, quiet, split, keep,
-                       minFree, publish, from, caFile, passwordFile, publishQueue});
+                       minFree, publish, from});
+    const BrokerCommandLine brokerOptions(parser);
+    parser.addOption(publishQueue);
 
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());
@@ -303,28 +294,22 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
         return usageError(QStringLiteral("--from records no module: it takes neither --publish "
                                          "nor --virtual"));
     }
-    if ((parser.isSet(caFile) || parser.isSet(passwordFile)) && !parser.isSet(publish) &&
-        !parser.isSet(from)) {
-        return usageError(QStringLiteral("--ca-file and --password-file need --publish or --from"));
+    const bool archive = parser.isSet(from);
+    std::optional<QString> url;
+    if (archive || parser.isSet(publish)) {
+        url = parser.value(archive ? from : publish);
     }
-    if (parser.isSet(publish) || parser.isSet(from)) {
-        BrokerArguments arguments;
-        arguments.url = parser.value(parser.isSet(from) ? from : publish);
-        // The archive's URL names the recorder it takes the lines of.
-        arguments.defaultPrefix = parser.isSet(from)
-                                      ? QString()
-                                      : defaultTopicPrefix(QSysInfo::machineHostName());
-        arguments.caFile = parser.value(caFile);
-        arguments.passwordFile = parser.value(passwordFile);
-        arguments.passwordVariable = passwordVariable;
-        std::variant<BrokerOptions, QString> checked = checkBrokerOptions(arguments);
-        if (const auto* problem = std::get_if<QString>(&checked)) {
-            return usageError(*problem);
-        }
-        BrokerOptions& broker = std::get<BrokerOptions>(checked);
-        (parser.isSet(from) ? options.from : options.publish) = broker.url;
-        options.caFile = std::move(broker.caFile);
-        options.password = std::move(broker.password);
+    // The archive's URL names the recorder it takes the lines of.
+    std::variant<std::optional<BrokerOptions>, QString> checked = brokerOptions.check(
+        url, archive ? QString() : defaultTopicPrefix(QSysInfo::machineHostName()),
+        passwordVariable, QStringLiteral("--publish URL or --from URL"));
+    if (const auto* problem = std::get_if<QString>(&checked)) {
+        return usageError(*problem);
+    }
+    if (std::optional<BrokerOptions>& broker = std::get<std::optional<BrokerOptions>>(checked)) {
+        (archive ? options.from : options.publish) = broker->url;
+        options.caFile = std::move(broker->caFile);
+        options.password = std::move(broker->password);
     }
     if (parser.isSet(publishQueue)) {
         const std::optional<Quantity> amount = quantity(parser.value(publishQueue));
