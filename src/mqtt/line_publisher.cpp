@@ -19,6 +19,15 @@ std::uint64_t countLines(std::string_view text) {
     return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// Keeps `value` in `field`, due to be sent when it changed; whether it did.
+template <typename T>
+bool replaced(T& field, const T& value, bool& due) {
+    const bool changed = field != value;
+    field = value;
+    due = due || changed;
+    return changed;
+}
+
 }  // namespace
 
 LinePublisher::LinePublisher(Options options)
@@ -38,12 +47,6 @@ LinePublisher::LinePublisher(Options options)
     callbacks.onPublished = [this](int messageId) { published(messageId); };
     callbacks.onTick = [this] { return tick(); };
     client_ = std::make_unique<MqttClient>(std::move(client), std::move(callbacks));
-}
-
-LinePublisher::~LinePublisher() {
-    // Its thread calls back into this object, the client included: it ends
-    // before anything here is destroyed.
-    client_->abandon();
 }
 
 std::optional<QString> LinePublisher::start() {
@@ -99,36 +102,30 @@ void LinePublisher::addLines(std::string_view lines) {
 }
 
 void LinePublisher::setModuleConnected(bool connected) {
-    {
-        std::lock_guard lock(mutex_);
-        if (moduleConnected_ == connected) {
-            return;
-        }
-        moduleConnected_ = connected;
-        moduleDue_ = true;
-    }
-    client_->wake();
+    makeDue([&] { return replaced(moduleConnected_, std::optional<bool>(connected), moduleDue_); });
 }
 
 void LinePublisher::setMeta(const QByteArray& json) {
-    {
-        std::lock_guard lock(mutex_);
-        if (meta_ == json) {
-            return;
-        }
-        meta_ = json;
-        metaDue_ = true;
-    }
-    client_->wake();
+    makeDue([&] { return replaced(meta_, json, metaDue_); });
 }
 
 void LinePublisher::setValues(const QByteArray& json) {
-    {
-        std::lock_guard lock(mutex_);
+    makeDue([&] {
         values_ = json;
         valuesDue_ = true;
+        return true;
+    });
+}
+
+void LinePublisher::makeDue(const std::function<bool()>& change) {
+    bool due = false;
+    {
+        std::lock_guard lock(mutex_);
+        due = change();
     }
-    client_->wake();
+    if (due) {
+        client_->wake();
+    }
 }
 
 LinePublisher::Status LinePublisher::status() const {

@@ -67,7 +67,6 @@ public:
     };
 
     explicit LinePublisher(Options options);
-    ~LinePublisher();
 
     std::optional<QString> start();
     // Sends what waits (for at most `timeout`, also while the broker is
@@ -110,11 +109,13 @@ private:
     // Refreshes the queued bytes and calls onStatus when something worth
     // telling changed.
     void updateStatus(bool changed = false);
+    // Runs `change` under the mutex; wakes the network thread when it made
+    // something due.
+    void makeDue(const std::function<bool()>& change);
 
     topics::UnderPrefix topics_;
     std::size_t queueBytes_;
     std::uint64_t run_;
-    std::unique_ptr<MqttClient> client_;
 
     ThreadAffinity ownerThread_;    // bound when constructed
     ThreadAffinity networkThread_;  // bound by the first callback
@@ -146,6 +147,10 @@ private:
     bool announced_ = false;  // status online on this connection
     std::uint64_t connection_ = 0;  // counts the connections
     std::uint64_t metaConnection_ = 0;  // the first on which the meta went out; 0: none yet
+
+    // Last, so destroyed first: its thread, which calls back into the
+    // members above, ends before any of them goes.
+    std::unique_ptr<MqttClient> client_;
 };
 
 }  // namespace voltrix

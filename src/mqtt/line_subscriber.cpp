@@ -15,12 +15,6 @@ LineSubscriber::LineSubscriber(MqttClient::Options options, Callbacks callbacks)
     client_ = std::make_unique<MqttClient>(std::move(options), std::move(client));
 }
 
-LineSubscriber::~LineSubscriber() {
-    // Its thread calls back into this object: it ends before anything here
-    // is destroyed.
-    client_->abandon();
-}
-
 std::optional<QString> LineSubscriber::start() {
     ownerThread_.assertOnThread();
     return client_->start();

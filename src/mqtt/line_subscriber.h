@@ -40,7 +40,6 @@ public:
     // A persistent session keeps the broker holding the lines while this
     // client is away, under the fixed client ID given in `options`.
     LineSubscriber(MqttClient::Options options, Callbacks callbacks);
-    ~LineSubscriber();
 
     std::optional<QString> start();
     // Takes what has come and disconnects properly; how many pieces of
@@ -55,6 +54,8 @@ private:
     ThreadAffinity networkThread_;  // bound by the first message
     Callbacks callbacks_;
     LineBatchReader reader_;  // the network thread's, until finish()
+    // Last, so destroyed first: its thread, which calls back into the
+    // members above, ends before any of them goes.
     std::unique_ptr<MqttClient> client_;
 };
 
