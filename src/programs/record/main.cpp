@@ -99,10 +99,8 @@ int main(int argc, char* argv[]) {
         const int code = QCoreApplication::exec();
         voltrix::stopRequestsDone();
         return code;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "voltrix-record: %s\n", error.what());
     } catch (...) {
-        std::fprintf(stderr, "voltrix-record: unknown error\n");
+        std::fprintf(stderr, "%s\n", qPrintable(voltrix::failureText("voltrix-record")));
     }
     return static_cast<int>(RecordExit::Failure);
 }

@@ -202,10 +202,8 @@ int main(int argc, char* argv[]) {
             voltrix::stopRequestsDone();
         }
         return exitCode;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "voltrix-view: %s\n", error.what());
     } catch (...) {
-        std::fprintf(stderr, "voltrix-view: unknown error\n");
+        std::fprintf(stderr, "%s\n", qPrintable(voltrix::failureText("voltrix-view")));
     }
     return 1;
 }
