@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +13,7 @@
 #include "mqtt/line_subscriber.h"
 #include "support/mqtt/mosquitto_broker.h"
 #include "wait_until.h"
+#include "wrong_thread.h"
 #include "support/mqtt/mqtt_test_client.h"
 
 namespace voltrix {
@@ -194,11 +194,6 @@ TEST(LinePublisher, FinishReturnsOnceTheBrokerHasEverything) {
     EXPECT_EQ(lines - watcher.messages("voltrix/queue/lines").size(), 50u);
 }
 
-void onAnotherThread(const std::function<void()>& work) {
-    std::thread other(work);
-    other.join();
-}
-
 // The owner's part of a publisher and of a subscriber is checked: from
 // another thread, the program stops naming the function.
 TEST(LinePublisherDeathTest, TheOwnersCallsFromAnotherThreadStopTheProgram) {
@@ -206,27 +201,24 @@ TEST(LinePublisherDeathTest, TheOwnersCallsFromAnotherThreadStopTheProgram) {
         GTEST_SKIP() << "thread checks are compiled out of release builds";
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    MqttClient::Options options;
-    options.url.host = QStringLiteral("127.0.0.1");
-    options.url.port = 1;
-    options.url.prefix = QStringLiteral("voltrix/wrong");
-    options.clientId = "wrong-thread";
+    const MosquittoBroker broker;  // its ports reserved, nothing listening
+    const MqttClient::Options options = testing::wrongThreadOptions(broker.port());
     EXPECT_DEATH(
         {
             LinePublisher publisher({options, 100000});
-            onAnotherThread([&] { (void)publisher.start(); });
+            testing::onAnotherThread([&] { (void)publisher.start(); });
         },
         "start.*not on the thread its object is bound to");
     EXPECT_DEATH(
         {
             LinePublisher publisher({options, 100000});
-            onAnotherThread([&] { publisher.finish(std::chrono::milliseconds(0)); });
+            testing::onAnotherThread([&] { publisher.finish(std::chrono::milliseconds(0)); });
         },
         "finish.*not on the thread its object is bound to");
     EXPECT_DEATH(
         {
             LineSubscriber subscriber(options, {});
-            onAnotherThread([&] { (void)subscriber.finish(); });
+            testing::onAnotherThread([&] { (void)subscriber.finish(); });
         },
         "finish.*not on the thread its object is bound to");
 }

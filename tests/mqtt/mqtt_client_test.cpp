@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -16,6 +15,7 @@
 
 #include "support/mqtt/mosquitto_broker.h"
 #include "wait_until.h"
+#include "wrong_thread.h"
 
 namespace voltrix {
 namespace {
@@ -192,11 +192,6 @@ TEST(MqttClient, TrustsTheSystemsCertificateAuthorities) {
     }
 }
 
-void onAnotherThread(const std::function<void()>& work) {
-    std::thread other(work);
-    other.join();
-}
-
 // The owner's calls and the network thread's are checked, as every
 // thread contract of the program is: a call from another thread stops the
 // program naming the function.
@@ -205,15 +200,12 @@ TEST(MqttClientDeathTest, CallsFromTheWrongThreadStopTheProgram) {
         GTEST_SKIP() << "thread checks are compiled out of release builds";
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    MqttClient::Options options;
-    options.url.host = QStringLiteral("127.0.0.1");
-    options.url.port = 1;
-    options.url.prefix = QStringLiteral("voltrix/wrong");
-    options.clientId = "wrong-thread";
+    const MosquittoBroker broker;  // its ports reserved, nothing listening
+    const MqttClient::Options options = testing::wrongThreadOptions(broker.port());
     EXPECT_DEATH(
         {
             MqttClient client(options, {});
-            onAnotherThread([&] { (void)client.start(); });
+            testing::onAnotherThread([&] { (void)client.start(); });
         },
         "start.*not on the thread its object is bound to");
     EXPECT_DEATH(
