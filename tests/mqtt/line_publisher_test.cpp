@@ -13,7 +13,7 @@
 #include "mqtt/line_subscriber.h"
 #include "support/mqtt/mosquitto_broker.h"
 #include "wait_until.h"
-#include "wrong_thread.h"
+#include "client_options.h"
 #include "support/mqtt/mqtt_test_client.h"
 
 namespace voltrix {
@@ -24,14 +24,7 @@ using testing::MosquittoBroker;
 using testing::waitUntil;
 
 MqttClient::Options clientOptions(const MosquittoBroker& broker, const char* clientId) {
-    MqttClient::Options options;
-    options.url.host = QStringLiteral("127.0.0.1");
-    options.url.port = broker.port();
-    options.url.user = MosquittoBroker::user();
-    options.url.prefix = QStringLiteral("voltrix/queue");
-    options.password = MosquittoBroker::password();
-    options.clientId = clientId;
-    return options;
+    return testing::brokerClientOptions(broker, "voltrix/queue", clientId);
 }
 
 // What a subscriber was handed, in order.
@@ -202,7 +195,7 @@ TEST(LinePublisherDeathTest, TheOwnersCallsFromAnotherThreadStopTheProgram) {
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const MosquittoBroker broker;  // its ports reserved, nothing listening
-    const MqttClient::Options options = testing::wrongThreadOptions(broker.port());
+    const MqttClient::Options options = testing::brokerClientOptions(broker, "voltrix/wrong", "wrong-thread");
     EXPECT_DEATH(
         {
             LinePublisher publisher({options, 100000});

@@ -15,7 +15,7 @@
 
 #include "support/mqtt/mosquitto_broker.h"
 #include "wait_until.h"
-#include "wrong_thread.h"
+#include "client_options.h"
 
 namespace voltrix {
 namespace {
@@ -87,17 +87,6 @@ TEST(MqttClient, ABrokerNotListeningYetIsToldWaitedForAndReachedLater) {
     }
 }
 
-MqttClient::Options brokerOptions(const MosquittoBroker& broker, const char* clientId) {
-    MqttClient::Options options;
-    options.url.host = QStringLiteral("127.0.0.1");
-    options.url.port = broker.port();
-    options.url.user = MosquittoBroker::user();
-    options.url.prefix = QStringLiteral("voltrix/rounds");
-    options.password = MosquittoBroker::password();
-    options.clientId = clientId;
-    return options;
-}
-
 // The network thread comes round for the socket, a wake and the time its
 // user asked for, and otherwise sleeps: connected and idle, it comes round
 // for libmosquitto's housekeeping alone.
@@ -121,7 +110,7 @@ TEST(MqttClient, ItsThreadComesRoundForWorkNotOnATimer) {
         }
         return std::nullopt;
     };
-    MqttClient client(brokerOptions(broker, "rounds"), callbacks);
+    MqttClient client(testing::brokerClientOptions(broker, "voltrix/rounds", "rounds"), callbacks);
     ASSERT_FALSE(client.start());
     ASSERT_TRUE(waitUntil([&] { return seen.last().connected; })) << seen.last().problem.toStdString();
 
@@ -164,7 +153,8 @@ TEST(MqttClient, TrustsTheSystemsCertificateAuthorities) {
         } else {
             qunsetenv("SSL_CERT_FILE");
         }
-        MqttClient::Options options = brokerOptions(broker, trusted ? "os-ca-trusted" : "os-ca-not");
+        MqttClient::Options options = testing::brokerClientOptions(
+            broker, "voltrix/rounds", trusted ? "os-ca-trusted" : "os-ca-not");
         options.url.tls = true;
         options.url.port = broker.tlsPort();
         Seen seen;
@@ -201,7 +191,7 @@ TEST(MqttClientDeathTest, CallsFromTheWrongThreadStopTheProgram) {
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const MosquittoBroker broker;  // its ports reserved, nothing listening
-    const MqttClient::Options options = testing::wrongThreadOptions(broker.port());
+    const MqttClient::Options options = testing::brokerClientOptions(broker, "voltrix/wrong", "wrong-thread");
     EXPECT_DEATH(
         {
             MqttClient client(options, {});

@@ -12,6 +12,16 @@
 namespace voltrix {
 namespace {
 
+// A password file in `folder` holding "from the file"; empty when it could
+// not be made.
+QString passwordFileIn(const QTemporaryDir& folder) {
+    QFile made(folder.filePath(QStringLiteral("pw")));
+    if (!folder.isValid() || !made.open(QIODevice::WriteOnly) || made.write("from the file\n") < 0) {
+        return {};
+    }
+    return made.fileName();
+}
+
 TEST(BrokerOptions, RefusalsSayWhy) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -37,12 +47,8 @@ TEST(BrokerOptions, ARefusalNeverShowsTheUrlsPassword) {
 
 TEST(BrokerOptions, WhatIsTakenComesBackChecked) {
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("pw"));
-    QFile made(file);
-    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
-    made.write("from the file\n");
-    made.close();
+    const QString file = passwordFileIn(folder);
+    ASSERT_FALSE(file.isEmpty());
     struct Case {
         const char* name;
         BrokerArguments arguments;
@@ -82,12 +88,8 @@ TEST(BrokerOptions, WhatIsTakenComesBackChecked) {
 // explained once, and refused without a URL in the program's own words.
 TEST(BrokerCommandLine, TakesTheBrokersOptionsOnlyWithAUrl) {
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("pw"));
-    QFile made(file);
-    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
-    made.write("from the file\n");
-    made.close();
+    const QString file = passwordFileIn(folder);
+    ASSERT_FALSE(file.isEmpty());
     const QString urlOptions = QStringLiteral("--follow URL");
     struct Case {
         const char* name;
