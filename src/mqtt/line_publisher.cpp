@@ -2,13 +2,11 @@
 #include "mqtt/line_publisher.h"
 
 #include <algorithm>
-#include <thread>
 
 #include <QRandomGenerator>
 
 #include "engine/mqtt/line_batch.h"
 #include "engine/mqtt/measurement_json.h"
-#include "engine/mqtt/topics.h"
 
 namespace voltrix {
 namespace {
@@ -21,121 +19,113 @@ std::uint64_t countLines(std::string_view text) {
     return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// Keeps `value` in `field`, due to be sent when it changed; whether it did.
+template <typename T>
+bool replaced(T& field, const T& value, bool& due) {
+    const bool changed = field != value;
+    field = value;
+    due = due || changed;
+    return changed;
+}
+
 }  // namespace
 
 LinePublisher::LinePublisher(Options options)
-    : prefix_(options.client.url.prefix.toStdString()),
+    : topics_(options.client.url.prefix.toStdString()),
       queueBytes_(options.queueBytes),
       run_(QRandomGenerator::system()->generate64()) {
-    statusTopic_ = prefix_ + '/' + std::string(topics::kStatus);
-    moduleTopic_ = prefix_ + '/' + std::string(topics::kModule);
-    metaTopic_ = prefix_ + '/' + std::string(topics::kMeta);
-    valuesTopic_ = prefix_ + '/' + std::string(topics::kValues);
-    linesTopic_ = prefix_ + '/' + std::string(topics::kLines);
+    ownerThread_.bindToCurrentThread();
     MqttClient::Options client = std::move(options.client);
     client.cleanSession = true;
-    client.will = MqttClient::Will{statusTopic_, std::string(topics::kOffline), true};
-    client.subscriptions = {metaTopic_, valuesTopic_};
+    client.will = MqttClient::Will{topics_.status, std::string(topics::kOffline), true};
+    client.subscriptions = {topics_.meta, topics_.values};
     MqttClient::Callbacks callbacks;
     callbacks.onState = [this](const MqttClient::State& state) { stateChanged(state); };
     callbacks.onMessage = [this](std::string_view topic, std::string_view payload, bool retained) {
         messageArrived(topic, payload, retained);
     };
     callbacks.onPublished = [this](int messageId) { published(messageId); };
-    callbacks.onTick = [this] { tick(); };
+    callbacks.onTick = [this] { return tick(); };
     client_ = std::make_unique<MqttClient>(std::move(client), std::move(callbacks));
 }
 
-LinePublisher::~LinePublisher() {
-    // Its thread calls back into this object, the client included: it ends
-    // before anything here is destroyed.
-    client_->abandon();
-}
-
 std::optional<QString> LinePublisher::start() {
+    ownerThread_.assertOnThread();
     return client_->start();
 }
 
-const std::string& LinePublisher::topic(std::string_view name) const {
-    if (name == topics::kStatus) {
-        return statusTopic_;
-    }
-    if (name == topics::kModule) {
-        return moduleTopic_;
-    }
-    if (name == topics::kMeta) {
-        return metaTopic_;
-    }
-    if (name == topics::kValues) {
-        return valuesTopic_;
-    }
-    return linesTopic_;
-}
-
 void LinePublisher::finish(std::chrono::milliseconds timeout) {
+    ownerThread_.assertOnThread();
     const auto until = std::chrono::steady_clock::now() + timeout;
     {
         std::lock_guard lock(mutex_);
         flushAll_ = true;
     }
-    client_->wake();
-    const auto drained = [this] {
-        std::lock_guard lock(mutex_);
-        return pending_.empty() && status_.queuedBytes == 0;
-    };
-    // Also while the broker is away: it may be back before the time is up.
-    while (!drained() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    client_->connectSoon();
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        changed_.wait_until(lock, until,
+                            [this] { return pending_.empty() && status_.queuedBytes == 0; });
         goingOffline_ = true;
     }
-    const auto offlineUntil = std::chrono::steady_clock::now() + kOfflineTime;
-    while (client_->connected() && !offlineSent_.load() &&
-           std::chrono::steady_clock::now() < offlineUntil) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    client_->wake();
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_until(lock, std::chrono::steady_clock::now() + kOfflineTime,
+                            [this] { return offlineSent_ || !status_.connected; });
     }
     client_->finish();
 }
 
 void LinePublisher::addLines(std::string_view lines) {
-    std::lock_guard lock(mutex_);
-    // The network thread gathers every few milliseconds; only a thread
-    // held up for long (a slow name lookup) lets this fill.
-    if (pending_.size() + lines.size() > queueBytes_) {
-        ++status_.batchesDropped;
-        status_.linesDropped += countLines(lines);
-        // The next batch's number tells subscribers of the gap.
-        pendingGap_ = true;
-        return;
+    {
+        std::lock_guard lock(mutex_);
+        // The network thread gathers within kGatherTime; only a thread held
+        // up for long (a slow name lookup) lets this fill.
+        if (pending_.size() + lines.size() > queueBytes_) {
+            ++status_.batchesDropped;
+            status_.linesDropped += countLines(lines);
+            // The next batch's number tells subscribers of the gap.
+            pendingGap_ = true;
+            return;
+        }
+        const bool first = pending_.empty();
+        if (first) {
+            pendingSince_ = std::chrono::steady_clock::now();
+        }
+        pending_.append(lines);
+        if (!first && pending_.size() < kMaxBatchBytes) {
+            return;  // the network thread knows when this batch is due
+        }
     }
-    if (pending_.empty()) {
-        pendingSince_ = std::chrono::steady_clock::now();
-    }
-    pending_.append(lines);
+    client_->wake();
 }
 
 void LinePublisher::setModuleConnected(bool connected) {
-    std::lock_guard lock(mutex_);
-    if (moduleConnected_ != connected) {
-        moduleConnected_ = connected;
-        moduleDue_ = true;
-    }
+    makeDue([&] { return replaced(moduleConnected_, std::optional<bool>(connected), moduleDue_); });
 }
 
 void LinePublisher::setMeta(const QByteArray& json) {
-    std::lock_guard lock(mutex_);
-    if (meta_ != json) {
-        meta_ = json;
-        metaDue_ = true;
-    }
+    makeDue([&] { return replaced(meta_, json, metaDue_); });
 }
 
 void LinePublisher::setValues(const QByteArray& json) {
-    std::lock_guard lock(mutex_);
-    values_ = json;
-    valuesDue_ = true;
+    makeDue([&] {
+        values_ = json;
+        valuesDue_ = true;
+        return true;
+    });
+}
+
+void LinePublisher::makeDue(const std::function<bool()>& change) {
+    bool due = false;
+    {
+        std::lock_guard lock(mutex_);
+        due = change();
+    }
+    if (due) {
+        client_->wake();
+    }
 }
 
 LinePublisher::Status LinePublisher::status() const {
@@ -148,8 +138,10 @@ void LinePublisher::setOnStatus(std::function<void(const Status&)> onStatus) {
     onStatus_ = std::move(onStatus);
 }
 
-void LinePublisher::tick() {
+std::optional<std::chrono::steady_clock::time_point> LinePublisher::tick() {
+    networkThread_.assertOnThread();
     const auto now = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> due;
     std::string batch;
     std::optional<bool> module;
     QByteArray meta;
@@ -157,11 +149,13 @@ void LinePublisher::tick() {
     bool offline = false;
     {
         std::lock_guard lock(mutex_);
-        const bool due = !pending_.empty() &&
-                         (flushAll_ || pending_.size() >= kMaxBatchBytes ||
-                          now - *pendingSince_ >= kGatherTime);
-        if (due) {
-            batch.swap(pending_);
+        if (!pending_.empty()) {
+            if (flushAll_ || pending_.size() >= kMaxBatchBytes ||
+                now - *pendingSince_ >= kGatherTime) {
+                batch.swap(pending_);
+            } else {
+                due = *pendingSince_ + kGatherTime;
+            }
         }
         if (pendingGap_) {
             pendingGap_ = false;
@@ -187,34 +181,36 @@ void LinePublisher::tick() {
     }
     if (client_->connected()) {
         if (!announced_) {
-            announced_ = client_->publish(statusTopic_, topics::kOnline, kQos, true).has_value();
+            announced_ = client_->publish(topics_.status, topics::kOnline, kQos, true).has_value();
         }
         if (module) {
-            client_->publish(moduleTopic_,
+            client_->publish(topics_.module,
                              *module ? topics::kModuleConnected : topics::kModuleDisconnected,
                              kQos, true);
         }
         if (!meta.isEmpty() &&
-            client_->publish(metaTopic_, std::string_view(meta.constData(), meta.size()), kQos, true) &&
+            client_->publish(topics_.meta, std::string_view(meta.constData(), meta.size()), kQos, true) &&
             metaConnection_ == 0) {
             metaConnection_ = connection_;
         }
         if (!values.isEmpty()) {
-            client_->publish(valuesTopic_, std::string_view(values.constData(), values.size()), 0,
+            client_->publish(topics_.values, std::string_view(values.constData(), values.size()), 0,
                              false);
         }
         sendBatches();
         if (offline) {
-            if (const auto id = client_->publish(statusTopic_, topics::kOffline, kQos, true)) {
+            if (const auto id = client_->publish(topics_.status, topics::kOffline, kQos, true)) {
                 std::lock_guard lock(mutex_);
                 offlineMessage_ = *id;
             }
         }
     }
     updateStatus();
+    return due;
 }
 
 void LinePublisher::queueBatch(std::string lines) {
+    networkThread_.assertOnThread();
     const std::uint64_t sequence = nextSequence_++;
     const std::uint64_t count = countLines(lines);
     std::string payload = lineBatchHeader(run_, sequence);
@@ -230,6 +226,7 @@ void LinePublisher::queueBatch(std::string lines) {
 }
 
 void LinePublisher::sendBatches() {
+    networkThread_.assertOnThread();
     std::size_t inFlight = 0;
     for (Batch& batch : queue_) {
         if (batch.messageId) {
@@ -239,7 +236,7 @@ void LinePublisher::sendBatches() {
         if (inFlight == kMaxInFlight) {
             return;
         }
-        batch.messageId = client_->publish(linesTopic_, batch.payload, kQos, false);
+        batch.messageId = client_->publish(topics_.lines, batch.payload, kQos, false);
         if (!batch.messageId) {
             return;
         }
@@ -248,10 +245,12 @@ void LinePublisher::sendBatches() {
 }
 
 void LinePublisher::published(int messageId) {
+    networkThread_.assertOnThread();
     {
         std::lock_guard lock(mutex_);
         if (offlineMessage_ != 0 && messageId == offlineMessage_) {
-            offlineSent_.store(true);
+            offlineSent_ = true;
+            changed_.notify_all();
             return;
         }
     }
@@ -273,7 +272,8 @@ void LinePublisher::published(int messageId) {
 
 void LinePublisher::messageArrived(std::string_view topic, std::string_view payload,
                                    bool retained) {
-    if (topic != metaTopic_ && topic != valuesTopic_) {
+    networkThread_.assertOnThread();
+    if (topic != topics_.meta && topic != topics_.values) {
         return;
     }
     const std::optional<std::uint64_t> run = payloadRun(payload);
@@ -296,6 +296,7 @@ void LinePublisher::messageArrived(std::string_view topic, std::string_view payl
 }
 
 void LinePublisher::stateChanged(const MqttClient::State& state) {
+    networkThread_.assertOnThread();
     if (state.connected) {
         ++connection_;
     }
@@ -318,11 +319,13 @@ void LinePublisher::stateChanged(const MqttClient::State& state) {
 }
 
 void LinePublisher::updateStatus(bool changed) {
+    networkThread_.assertOnThread();
     Status copy;
     std::function<void(const Status&)> onStatus;
     {
         std::lock_guard lock(mutex_);
         status_.queuedBytes = queueUsed_ + pending_.size();
+        changed_.notify_all();
         changed = changed || status_.batchesDropped != toldDropped_;
         toldDropped_ = status_.batchesDropped;
         if (!changed || !onStatus_) {

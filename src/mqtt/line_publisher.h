@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -16,6 +17,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "engine/mqtt/topics.h"
 #include "mqtt/mqtt_client.h"
 
 // A recorder's measurements on a broker: the file's lines in numbered
@@ -30,9 +32,11 @@
 // It listens to its own `meta` and `values`: one naming another run means
 // that another publisher uses the same prefix (Status::otherRun).
 //
-// Threads: the owner constructs, starts, finishes and destroys it; addLines
-// is called from the log writer's thread; the setters and status() from any
-// thread; onStatus is called on the network thread.
+// Threads (checked, thread_affinity.h): the owner constructs, starts,
+// finishes and destroys it; addLines (from the log writer's thread), the
+// setters and status() from any thread; the queue of batches and onStatus
+// on the network thread. Whatever is added wakes the network thread; it
+// sleeps otherwise.
 
 namespace voltrix {
 
@@ -63,11 +67,11 @@ public:
     };
 
     explicit LinePublisher(Options options);
-    ~LinePublisher();
 
     std::optional<QString> start();
-    // Sends what waits (for at most `timeout` while connected), says
-    // "offline" and disconnects.
+    // Sends what waits (for at most `timeout`, also while the broker is
+    // away: it may be back in time), says "offline" and disconnects. Waits
+    // for the network thread to say the queue is empty, not on a timer.
     void finish(std::chrono::milliseconds timeout);
 
     // Whole lines just written to the file.
@@ -82,7 +86,6 @@ public:
     // Called when `connected`, the problem or the drop counts change.
     void setOnStatus(std::function<void(const Status&)> onStatus);
 
-    const std::string& topic(std::string_view name) const;
     // Drawn afresh for each publisher: the header of its batches, and its
     // values and meta, name it.
     std::uint64_t run() const { return run_; }
@@ -95,7 +98,9 @@ private:
         bool acknowledged = false;
     };
 
-    void tick();
+    // The network thread's round: the lines gathered into batches, what is
+    // due sent. When it wants to be called again at the latest.
+    std::optional<std::chrono::steady_clock::time_point> tick();
     void queueBatch(std::string lines);
     void sendBatches();
     void published(int messageId);
@@ -104,15 +109,22 @@ private:
     // Refreshes the queued bytes and calls onStatus when something worth
     // telling changed.
     void updateStatus(bool changed = false);
+    // Runs `change` under the mutex; wakes the network thread when it made
+    // something due.
+    void makeDue(const std::function<bool()>& change);
 
-    std::string prefix_;
-    std::string statusTopic_, moduleTopic_, metaTopic_, valuesTopic_, linesTopic_;
+    topics::UnderPrefix topics_;
     std::size_t queueBytes_;
     std::uint64_t run_;
-    std::unique_ptr<MqttClient> client_;
+
+    ThreadAffinity ownerThread_;    // bound when constructed
+    ThreadAffinity networkThread_;  // bound by the first callback
 
     // Shared with the producers.
     mutable std::mutex mutex_;
+    // Told when the queue or the connection changed, or "offline" went out:
+    // finish() waits on it.
+    std::condition_variable changed_;
     std::string pending_;
     std::optional<std::chrono::steady_clock::time_point> pendingSince_;
     std::optional<bool> moduleConnected_;
@@ -123,7 +135,7 @@ private:
     bool flushAll_ = false;     // finish(): every line goes out now
     bool goingOffline_ = false;  // finish(): "offline" is due
     int offlineMessage_ = 0;     // its message ID once sent
-    std::atomic<bool> offlineSent_{false};
+    bool offlineSent_ = false;
     std::uint64_t toldDropped_ = 0;
     Status status_;
     std::function<void(const Status&)> onStatus_;
@@ -135,6 +147,10 @@ private:
     bool announced_ = false;  // status online on this connection
     std::uint64_t connection_ = 0;  // counts the connections
     std::uint64_t metaConnection_ = 0;  // the first on which the meta went out; 0: none yet
+
+    // Last, so destroyed first: its thread, which calls back into the
+    // members above, ends before any of them goes.
+    std::unique_ptr<MqttClient> client_;
 };
 
 }  // namespace voltrix

@@ -1,18 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mqtt/line_subscriber.h"
 
-#include "engine/mqtt/topics.h"
-
 namespace voltrix {
 
 LineSubscriber::LineSubscriber(MqttClient::Options options, Callbacks callbacks)
-    : callbacks_(std::move(callbacks)) {
-    const std::string prefix = options.url.prefix.toStdString() + '/';
-    statusTopic_ = prefix + std::string(topics::kStatus);
-    moduleTopic_ = prefix + std::string(topics::kModule);
-    metaTopic_ = prefix + std::string(topics::kMeta);
-    linesTopic_ = prefix + std::string(topics::kLines);
-    options.subscriptions = {linesTopic_, statusTopic_, moduleTopic_, metaTopic_};
+    : topics_(options.url.prefix.toStdString()), callbacks_(std::move(callbacks)) {
+    ownerThread_.bindToCurrentThread();
+    options.subscriptions = {topics_.lines, topics_.status, topics_.module, topics_.meta};
     MqttClient::Callbacks client;
     client.onState = callbacks_.onState;
     client.onMessage = [this](std::string_view topic, std::string_view payload, bool) {
@@ -21,33 +15,30 @@ LineSubscriber::LineSubscriber(MqttClient::Options options, Callbacks callbacks)
     client_ = std::make_unique<MqttClient>(std::move(options), std::move(client));
 }
 
-LineSubscriber::~LineSubscriber() {
-    // Its thread calls back into this object: it ends before anything here
-    // is destroyed.
-    client_->abandon();
-}
-
 std::optional<QString> LineSubscriber::start() {
+    ownerThread_.assertOnThread();
     return client_->start();
 }
 
 std::uint64_t LineSubscriber::finish() {
+    ownerThread_.assertOnThread();
     client_->finish();
     // The network thread has ended: no batch brings the rest any more.
     return reader_.end();
 }
 
 void LineSubscriber::received(std::string_view topic, std::string_view payload) {
-    if (topic == linesTopic_) {
+    networkThread_.assertOnThread();
+    if (topic == topics_.lines) {
         const std::optional<LineBatchReader::Taken> batch = reader_.read(payload);
         if (batch && batch->take && callbacks_.onLines) {
             callbacks_.onLines(*batch);
         }
-    } else if (topic == statusTopic_ && callbacks_.onStatus) {
+    } else if (topic == topics_.status && callbacks_.onStatus) {
         callbacks_.onStatus(payload);
-    } else if (topic == moduleTopic_ && callbacks_.onModule) {
+    } else if (topic == topics_.module && callbacks_.onModule) {
         callbacks_.onModule(payload);
-    } else if (topic == metaTopic_ && callbacks_.onMeta) {
+    } else if (topic == topics_.meta && callbacks_.onMeta) {
         callbacks_.onMeta(QByteArray(payload.data(), static_cast<qsizetype>(payload.size())));
     }
 }

@@ -11,14 +11,15 @@
 #include <QString>
 
 #include "engine/mqtt/line_batch.h"
+#include "engine/mqtt/topics.h"
 #include "mqtt/mqtt_client.h"
 
 // The other end of a LinePublisher: the whole lines of one recorder's
 // `lines` batches, each batch once and in order, with the gaps told
 // (LineBatchReader); its status and columns too.
 //
-// Threads: the owner constructs, starts, finishes and destroys it; the
-// callbacks run on the network thread.
+// Threads (checked, thread_affinity.h): the owner constructs, starts,
+// finishes and destroys it; the callbacks run on the network thread.
 
 namespace voltrix {
 
@@ -39,7 +40,6 @@ public:
     // A persistent session keeps the broker holding the lines while this
     // client is away, under the fixed client ID given in `options`.
     LineSubscriber(MqttClient::Options options, Callbacks callbacks);
-    ~LineSubscriber();
 
     std::optional<QString> start();
     // Takes what has come and disconnects properly; how many pieces of
@@ -49,9 +49,13 @@ public:
 private:
     void received(std::string_view topic, std::string_view payload);
 
-    std::string statusTopic_, moduleTopic_, metaTopic_, linesTopic_;
+    topics::UnderPrefix topics_;
+    ThreadAffinity ownerThread_;    // bound when constructed
+    ThreadAffinity networkThread_;  // bound by the first message
     Callbacks callbacks_;
     LineBatchReader reader_;  // the network thread's, until finish()
+    // Last, so destroyed first: its thread, which calls back into the
+    // members above, ends before any of them goes.
     std::unique_ptr<MqttClient> client_;
 };
 

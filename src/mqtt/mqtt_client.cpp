@@ -5,8 +5,10 @@
 #include <cstring>
 #include <mutex>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <mosquitto.h>
 
@@ -54,16 +56,37 @@ int initialiseMqttLibrary() {
 }
 
 MqttClient::MqttClient(Options options, Callbacks callbacks)
-    : options_(std::move(options)), callbacks_(std::move(callbacks)) {}
+    : options_(std::move(options)), callbacks_(std::move(callbacks)) {
+    ownerThread_.bindToCurrentThread();
+    // Made before any other thread may wake it; start() tells a failure.
+    int ends[2] = {-1, -1};
+    if (::pipe(ends) == 0) {
+        for (const int end : ends) {
+            ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+            ::fcntl(end, F_SETFD, FD_CLOEXEC);
+        }
+        wakeRead_ = ends[0];
+        wakeWrite_ = ends[1];
+    }
+}
 
 MqttClient::~MqttClient() {
     abandon();
     if (handle_ != nullptr) {
         mosquitto_destroy(handle_);
     }
+    for (const int end : {wakeRead_, wakeWrite_}) {
+        if (end >= 0) {
+            ::close(end);
+        }
+    }
 }
 
 std::optional<QString> MqttClient::start() {
+    ownerThread_.assertOnThread();
+    if (wakeRead_ < 0) {
+        return QStringLiteral("cannot make an MQTT client: no pipe for its thread");
+    }
     if (const int result = initialiseMqttLibrary(); result != MOSQ_ERR_SUCCESS) {
         return QStringLiteral("cannot start the MQTT library: %1").arg(libraryError(result));
     }
@@ -100,10 +123,9 @@ std::optional<QString> MqttClient::start() {
         const QByteArray caFile = options_.caFile.toLocal8Bit();
         int result = MOSQ_ERR_SUCCESS;
         if (options_.caFile.isEmpty()) {
+            // Wherever the system keeps them (OpenSSL's default paths,
+            // SSL_CERT_FILE and SSL_CERT_DIR included).
             result = mosquitto_int_option(handle_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-            if (result == MOSQ_ERR_SUCCESS) {
-                result = mosquitto_tls_set(handle_, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr);
-            }
         } else {
             result = mosquitto_tls_set(handle_, caFile.constData(), nullptr, nullptr, nullptr, nullptr);
         }
@@ -133,32 +155,40 @@ std::optional<QString> MqttClient::start() {
 }
 
 void MqttClient::abandon() {
+    ownerThread_.assertOnThread();
     stopping_.store(true);
-    pauseWake_.notify_all();
+    wake();
     if (thread_.joinable()) {
         thread_.join();
     }
 }
 
 void MqttClient::finish() {
+    ownerThread_.assertOnThread();
     goodbye_.store(true);
     stopping_.store(true);
-    pauseWake_.notify_all();
+    wake();
     if (thread_.joinable()) {
         thread_.join();
     }
 }
 
 void MqttClient::wake() {
-    {
-        std::lock_guard lock(pauseMutex_);
-        wakeRequested_.store(true);
+    // A full pipe has woken the thread already.
+    const char byte = 1;
+    if (wakeWrite_ >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(wakeWrite_, &byte, 1);
     }
-    pauseWake_.notify_all();
+}
+
+void MqttClient::connectSoon() {
+    connectSoon_.store(true);
+    wake();
 }
 
 std::optional<int> MqttClient::publish(std::string_view topic, std::string_view payload, int qos,
                                        bool retain) {
+    networkThread_.assertOnThread();
     if (!connected_.load()) {
         return std::nullopt;
     }
@@ -186,11 +216,8 @@ void MqttClient::run() {
         bool wasConnected = false;
         QString unanswered;
         while (result == MOSQ_ERR_SUCCESS && !stopping_.load()) {
-            result = mosquitto_loop(handle_, static_cast<int>(kTick.count()), 1);
+            result = serve();
             wasConnected = wasConnected || connected_.load();
-            if (callbacks_.onTick) {
-                callbacks_.onTick();
-            }
             if (!refusal_.isEmpty()) {
                 // Refused by the broker, or refused a subscription: this
                 // attempt is over whatever the socket does next.
@@ -234,26 +261,63 @@ void MqttClient::run() {
         (void)mosquitto_disconnect(handle_);
     }
     if (goodbye_.load() && connected_.load() && mosquitto_disconnect(handle_) == MOSQ_ERR_SUCCESS) {
+        // libmosquitto waits on the socket until the broker closes it.
         const auto until = std::chrono::steady_clock::now() + kGoodbyeTime;
-        while (std::chrono::steady_clock::now() < until &&
-               mosquitto_loop(handle_, static_cast<int>(kTick.count()), 1) == MOSQ_ERR_SUCCESS) {
+        for (std::chrono::milliseconds left = kGoodbyeTime; left.count() > 0;
+             left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())) {
+            if (mosquitto_loop(handle_, static_cast<int>(left.count()), 1) != MOSQ_ERR_SUCCESS) {
+                break;
+            }
         }
     }
     connected_.store(false);
 }
 
+int MqttClient::serve() {
+    networkThread_.assertOnThread();
+    const int socket = mosquitto_socket(handle_);
+    // POLLOUT only while libmosquitto has something to write: a TLS
+    // handshake waiting for the broker's answer wants to read alone.
+    pollfd fds[2] = {
+        {wakeRead_, POLLIN, 0},
+        {socket, static_cast<short>(POLLIN | (mosquitto_want_write(handle_) ? POLLOUT : 0)), 0}};
+    sleep(std::chrono::steady_clock::now() + kHousekeeping, fds, socket >= 0 ? 2 : 1);
+    // libmosquitto's own round, without waiting: it reads and writes what is
+    // ready (the TLS handshake too), and pings the broker when it is time.
+    const int result = mosquitto_loop(handle_, 0, 1);
+    tickDue_.reset();
+    if (callbacks_.onTick) {
+        tickDue_ = callbacks_.onTick();
+    }
+    return result;
+}
+
+void MqttClient::sleep(std::chrono::steady_clock::time_point until, pollfd* fds, int count) {
+    if (tickDue_ && *tickDue_ < until) {
+        until = *tickDue_;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (!stopping_.load()) {
+        ::poll(fds, static_cast<nfds_t>(count), static_cast<int>(std::max<std::int64_t>(0, left.count())));
+    }
+    if ((fds[0].revents & POLLIN) != 0) {
+        char bytes[64];
+        while (::read(wakeRead_, bytes, sizeof bytes) > 0) {
+        }
+    }
+}
+
 void MqttClient::pause(std::chrono::milliseconds delay) {
     networkThread_.assertOnThread();
     const auto until = std::chrono::steady_clock::now() + delay;
-    while (!stopping_.load() && !wakeRequested_.exchange(false) &&
+    while (!stopping_.load() && !connectSoon_.exchange(false) &&
            std::chrono::steady_clock::now() < until) {
-        {
-            std::unique_lock lock(pauseMutex_);
-            pauseWake_.wait_for(lock, kTick,
-                                [this] { return stopping_.load() || wakeRequested_.load(); });
-        }
+        pollfd wake{wakeRead_, POLLIN, 0};
+        sleep(until, &wake, 1);
+        tickDue_.reset();
         if (callbacks_.onTick && !stopping_.load()) {
-            callbacks_.onTick();
+            tickDue_ = callbacks_.onTick();
         }
     }
 }

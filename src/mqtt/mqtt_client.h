@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -15,23 +14,29 @@
 
 #include <QString>
 
+#include "engine/mqtt/broker_options.h"
 #include "engine/mqtt/mqtt_url.h"
 #include "engine/platform/thread_affinity.h"
 
 struct mosquitto;
 struct mosquitto_message;
+struct pollfd;
 
 // A connection to an MQTT broker (libmosquitto) that keeps itself up: it
 // connects on a network thread of its own and, whatever went wrong (an
 // unknown host, a refused password, a TLS handshake that failed, a broker
 // that went away), says why and tries again, waiting longer each time.
 //
-// Threads:
-// - the owner constructs and destroys the client and calls start() and
-//   finish();
-// - publish() may be called from any thread, but the users here call it on
-//   the network thread, from onTick;
+// Threads (checked, thread_affinity.h):
+// - the owner constructs and destroys the client and calls start(),
+//   finish() and abandon();
+// - publish() on the network thread, from a callback;
+// - wake(), connectSoon() and connected() from any thread;
 // - every callback runs on the network thread.
+//
+// The network thread sleeps until the socket, a wake() or the time onTick
+// asked for: it does not come round on a timer of its own but for
+// libmosquitto's housekeeping (kHousekeeping).
 //
 // An attempt ends when the broker refuses it, when the socket is refused or
 // cut before the broker answered, or when no answer came within answerTime.
@@ -62,6 +67,16 @@ public:
         std::chrono::seconds maxRetryDelay{30};
         // How long an attempt waits for the broker's answer.
         std::chrono::seconds answerTime{15};
+
+        // The broker a command line named, checked (checkBrokerOptions);
+        // the rest as above.
+        static Options of(BrokerOptions broker) {
+            Options options;
+            options.url = std::move(broker.url);
+            options.password = std::move(broker.password);
+            options.caFile = std::move(broker.caFile);
+            return options;
+        }
     };
 
     struct State {
@@ -77,11 +92,16 @@ public:
         std::function<void(std::string_view topic, std::string_view payload, bool retained)> onMessage;
         // A QoS 1 message reached the broker.
         std::function<void(int messageId)> onPublished;
-        // At least every kTick while the thread runs, connected or not.
-        std::function<void()> onTick;
+        // After each round of the network thread (something came, went, or
+        // was woken), connected or not; gives the time it wants to be called
+        // again at the latest, or nothing when only a wake() or the network
+        // has work for it.
+        std::function<std::optional<std::chrono::steady_clock::time_point>()> onTick;
     };
 
-    static constexpr std::chrono::milliseconds kTick{25};
+    // The longest the network thread sleeps: libmosquitto's keep-alive and
+    // the answer time are checked this often.
+    static constexpr std::chrono::milliseconds kHousekeeping{1000};
 
     MqttClient(Options options, Callbacks callbacks);
     MqttClient(const MqttClient&) = delete;
@@ -103,9 +123,11 @@ public:
     std::optional<int> publish(std::string_view topic, std::string_view payload, int qos,
                                bool retain);
     bool connected() const { return connected_.load(); }
-    // Cuts the wait before the next connection attempt short: there is
-    // something to send.
+    // Calls onTick soon on the network thread: there is work for it.
     void wake();
+    // Cuts the wait before the next connection attempt short, and wakes:
+    // there is something to send before the end.
+    void connectSoon();
 
 private:
     static void onConnect(struct mosquitto*, void* self, int result, int flags);
@@ -115,7 +137,15 @@ private:
     static void onLog(struct mosquitto*, void* self, int level, const char* text);
 
     void run();
-    // Waits up to `delay`, or less when finish() is called.
+    // One round: sleeps until the socket is ready, a wake, the time onTick
+    // asked for or kHousekeeping; then lets libmosquitto read and write
+    // what is ready, and calls onTick. libmosquitto's result.
+    int serve();
+    // Sleeps until `until`, a wake or the time onTick asked for, on `fds`
+    // (the wake pipe first); then calls onTick. The ready events of each.
+    void sleep(std::chrono::steady_clock::time_point until, struct pollfd* fds, int count);
+    // Waits up to `delay` between two attempts, calling onTick as it asks,
+    // or less when finish() or connectSoon() is called.
     void pause(std::chrono::milliseconds delay);
     void tell(bool connected, const QString& problem);
     QString describe(int result) const;
@@ -125,13 +155,17 @@ private:
     Callbacks callbacks_;
     struct mosquitto* handle_ = nullptr;
     std::thread thread_;
+    ThreadAffinity ownerThread_;    // bound when constructed
     ThreadAffinity networkThread_;  // bound when the thread starts
     std::atomic<bool> connected_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> goodbye_{false};  // finish(): disconnect properly
-    std::atomic<bool> wakeRequested_{false};
-    std::mutex pauseMutex_;
-    std::condition_variable pauseWake_;
+    std::atomic<bool> connectSoon_{false};
+    // Written by wake() and the stopping owner, read by the network thread.
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    // The network thread's: when onTick wants to be called again.
+    std::optional<std::chrono::steady_clock::time_point> tickDue_;
     // The network thread's: the last error libmosquitto logged (TLS tells
     // its reasons only there), and why the broker refused the connection.
     std::string lastLoggedError_;

@@ -13,6 +13,7 @@
 #include "mqtt/line_subscriber.h"
 #include "support/mqtt/mosquitto_broker.h"
 #include "wait_until.h"
+#include "client_options.h"
 #include "support/mqtt/mqtt_test_client.h"
 
 namespace voltrix {
@@ -23,14 +24,7 @@ using testing::MosquittoBroker;
 using testing::waitUntil;
 
 MqttClient::Options clientOptions(const MosquittoBroker& broker, const char* clientId) {
-    MqttClient::Options options;
-    options.url.host = QStringLiteral("127.0.0.1");
-    options.url.port = broker.port();
-    options.url.user = MosquittoBroker::user();
-    options.url.prefix = QStringLiteral("voltrix/queue");
-    options.password = MosquittoBroker::password();
-    options.clientId = clientId;
-    return options;
+    return testing::brokerClientOptions(broker, "voltrix/queue", clientId);
 }
 
 // What a subscriber was handed, in order.
@@ -158,6 +152,68 @@ TEST(LinePublisher, DestroyedWithoutFinishingLeavesItsLastWill) {
             return !messages.empty() && messages.back().payload == "offline";
         })) << "round " << round;
     }
+}
+
+// finish() returns once the network thread says the broker has every line
+// and "offline", however long it was allowed to wait.
+TEST(LinePublisher, FinishReturnsOnceTheBrokerHasEverything) {
+    MosquittoBroker broker;
+    ASSERT_TRUE(broker.start()) << broker.logText().toStdString();
+    testing::MqttTestClient watcher;
+    ASSERT_TRUE(watcher.connect(broker.port(), MosquittoBroker::user().toStdString(),
+                                MosquittoBroker::password().toStdString()))
+        << watcher.lastError();
+    ASSERT_TRUE(watcher.subscribe("voltrix/queue/#"));
+    LinePublisher publisher({clientOptions(broker, "finish-test-recorder"), 10000000});
+    ASSERT_FALSE(publisher.start());
+    ASSERT_TRUE(waitUntil([&] { return publisher.status().connected; }));
+    for (int i = 0; i < 50; ++i) {
+        publisher.addLines(numberedLine(i));
+    }
+    // Far beyond any test's run: only the empty queue ends the wait.
+    publisher.finish(std::chrono::hours(24));
+    const LinePublisher::Status status = publisher.status();
+    EXPECT_EQ(status.queuedBytes, 0u);
+    EXPECT_EQ(status.batchesDropped, 0u);
+    ASSERT_TRUE(watcher.waitFor([](const auto& messages) {
+        return !messages.empty() && messages.back().topic == "voltrix/queue/status" &&
+               messages.back().payload == "offline";
+    }));
+    std::size_t lines = 0;
+    for (const auto& message : watcher.messages("voltrix/queue/lines")) {
+        lines += static_cast<std::size_t>(std::count(message.payload.begin(), message.payload.end(), '\n'));
+    }
+    // Each batch's header line and its lines.
+    EXPECT_EQ(lines - watcher.messages("voltrix/queue/lines").size(), 50u);
+}
+
+// The owner's part of a publisher and of a subscriber is checked: from
+// another thread, the program stops naming the function.
+TEST(LinePublisherDeathTest, TheOwnersCallsFromAnotherThreadStopTheProgram) {
+    if (!kThreadChecks) {
+        GTEST_SKIP() << "thread checks are compiled out of release builds";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const MosquittoBroker broker;  // its ports reserved, nothing listening
+    const MqttClient::Options options = testing::brokerClientOptions(broker, "voltrix/wrong", "wrong-thread");
+    EXPECT_DEATH(
+        {
+            LinePublisher publisher({options, 100000});
+            testing::onAnotherThread([&] { (void)publisher.start(); });
+        },
+        "start.*not on the thread its object is bound to");
+    EXPECT_DEATH(
+        {
+            LinePublisher publisher({options, 100000});
+            testing::onAnotherThread([&] { publisher.finish(std::chrono::milliseconds(0)); });
+        },
+        "finish.*not on the thread its object is bound to");
+    EXPECT_DEATH(
+        {
+            LineSubscriber subscriber(options, {});
+            testing::onAnotherThread([&] { (void)subscriber.finish(); });
+        },
+        "finish.*not on the thread its object is bound to");
 }
 
 // Two publishers of different client IDs under one prefix: each hears the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/mqtt/broker_options.h"
 
+#include <QCommandLineParser>
 #include <QFileInfo>
 
 #include "engine/mqtt/broker_password.h"
@@ -55,6 +56,39 @@ std::variant<BrokerOptions, QString> checkBrokerOptions(const BrokerArguments& a
     }
     options.password = std::move(password.password);
     return options;
+}
+
+BrokerCommandLine::BrokerCommandLine(QCommandLineParser& parser)
+    : parser_(parser),
+      caFile_(QStringLiteral("ca-file"),
+              QStringLiteral("With mqtts://, trust the certificate authority in FILE instead of "
+                             "the system's."),
+              QStringLiteral("FILE")),
+      passwordFile_(QStringLiteral("password-file"),
+                    QStringLiteral("Read the broker password from the first line of FILE, a file "
+                                   "or a pipe with a writer (default: the environment variable "
+                                   "%1); it goes with the user the URL names.")
+                        .arg(QLatin1String(kMqttPasswordVariable)),
+                    QStringLiteral("FILE")) {
+    parser.addOptions({caFile_, passwordFile_});
+}
+
+std::variant<std::optional<BrokerOptions>, QString> BrokerCommandLine::check(
+    const std::optional<QString>& url, const QString& defaultPrefix,
+    const std::optional<QString>& passwordVariable, const QString& urlOptions) const {
+    if (!url) {
+        if (parser_.isSet(caFile_) || parser_.isSet(passwordFile_)) {
+            return QStringLiteral("--ca-file and --password-file are for a broker's URL: %1")
+                .arg(urlOptions);
+        }
+        return std::optional<BrokerOptions>();
+    }
+    std::variant<BrokerOptions, QString> checked = checkBrokerOptions(
+        {*url, defaultPrefix, parser_.value(caFile_), parser_.value(passwordFile_), passwordVariable});
+    if (QString* why = std::get_if<QString>(&checked)) {
+        return std::move(*why);
+    }
+    return std::optional<BrokerOptions>(std::move(std::get<BrokerOptions>(checked)));
 }
 
 }  // namespace voltrix

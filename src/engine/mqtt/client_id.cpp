@@ -26,4 +26,8 @@ std::string archiveClientId(const QString& host, const QString& prefix) {
     return clientIdText(QStringLiteral("voltrix-archive-%1-%2").arg(host, prefix));
 }
 
+std::string viewerClientId(const QString& host, qint64 pid) {
+    return clientIdText(QStringLiteral("voltrix-view-%1-%2").arg(host).arg(pid));
+}
+
 }  // namespace voltrix

@@ -24,4 +24,8 @@ std::string publisherClientId(const QString& host, const QString& module, const 
 // that the broker keeps its session between runs.
 std::string archiveClientId(const QString& host, const QString& prefix);
 
+// A viewer on `host` in its run `pid`: voltrix-view-<host>-<pid>, new each
+// run, for a viewer keeps no session and never takes another one's place.
+std::string viewerClientId(const QString& host, qint64 pid);
+
 }  // namespace voltrix

@@ -18,22 +18,6 @@ QString keyText(std::string_view key) {
     return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
 }
 
-// The user's unit text of the channel quantity `index` belongs to. A
-// velocity has none: its time base is a mode of the module the settings do
-// not keep.
-QString quantityUnit(const UserUnitTexts& units, std::size_t index) {
-    if (index < 8) {
-        return units.adc[index % 4];
-    }
-    if (index < 10) {
-        return units.enc[index % 2];
-    }
-    if (index < 12) {
-        return {};
-    }
-    return units.math[index - 12];
-}
-
 // Sixteen hex digits, as the header of a batch of lines gives the run.
 QString runText(std::uint64_t run) {
     return QStringLiteral("%1").arg(run, 16, 16, QLatin1Char('0'));
@@ -92,7 +76,7 @@ QByteArray metaJson(const MetaFacts& facts) {
         }
         QJsonObject entry{{QStringLiteral("name"), keyText(kColumnKeys[c])}};
         if (c >= kFirstQuantityColumn && c < kFirstQuantityColumn + kQuantityCount) {
-            entry.insert(QStringLiteral("unit"), quantityUnit(facts.units, c - kFirstQuantityColumn));
+            entry.insert(QStringLiteral("unit"), quantityUserUnit(facts.units, c - kFirstQuantityColumn));
             entry.insert(QStringLiteral("decimals"), facts.line.decimals);
         }
         columns.append(entry);

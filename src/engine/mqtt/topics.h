@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 // The topics a recorder publishes under its prefix, a published interface
@@ -34,5 +35,30 @@ inline constexpr std::size_t kLongestName =
     std::max_element(std::begin(kAll), std::end(kAll),
                      [](std::string_view a, std::string_view b) { return a.size() < b.size(); })
         ->size();
+
+// The topics of one recorder, each "prefix/name": spelt here only, for the
+// publisher and its subscribers alike.
+struct UnderPrefix {
+    explicit UnderPrefix(std::string_view prefix)
+        : status(join(prefix, kStatus)),
+          module(join(prefix, kModule)),
+          meta(join(prefix, kMeta)),
+          values(join(prefix, kValues)),
+          lines(join(prefix, kLines)) {}
+
+    std::string status;
+    std::string module;
+    std::string meta;
+    std::string values;
+    std::string lines;
+
+private:
+    static std::string join(std::string_view prefix, std::string_view name) {
+        std::string topic;
+        topic.reserve(prefix.size() + 1 + name.size());
+        topic.append(prefix).append(1, '/').append(name);
+        return topic;
+    }
+};
 
 }  // namespace voltrix::topics

@@ -16,23 +16,48 @@ namespace voltrix {
 
 inline constexpr std::size_t kQuantityCount = 14;
 
-// The field of quantity `index` (0..13) in `m`: the one place that maps the
-// order onto the record.
-template <typename M>
-auto& quantityField(M& m, std::size_t index) {
+enum class QuantityKind { AdcValue, AdcAverage, EncoderPosition, EncoderVelocity, Math };
+
+// What quantity `index` (0..13) is, and of which channel (from 0).
+struct QuantityPlace {
+    QuantityKind kind;
+    std::size_t channel;
+};
+
+// The one place that works out the order.
+constexpr QuantityPlace quantityPlace(std::size_t index) {
     if (index < 4) {
-        return m.adc[index].value;
+        return {QuantityKind::AdcValue, index};
     }
     if (index < 8) {
-        return m.adc[index - 4].average;
+        return {QuantityKind::AdcAverage, index - 4};
     }
     if (index < 10) {
-        return m.enc[index - 8].position;
+        return {QuantityKind::EncoderPosition, index - 8};
     }
     if (index < 12) {
-        return m.enc[index - 10].velocity;
+        return {QuantityKind::EncoderVelocity, index - 10};
     }
-    return m.math[index - 12];
+    return {QuantityKind::Math, index - 12};
+}
+
+// The field of quantity `index` (0..13) in `m`.
+template <typename M>
+auto& quantityField(M& m, std::size_t index) {
+    const QuantityPlace place = quantityPlace(index);
+    switch (place.kind) {
+    case QuantityKind::AdcValue:
+        return m.adc[place.channel].value;
+    case QuantityKind::AdcAverage:
+        return m.adc[place.channel].average;
+    case QuantityKind::EncoderPosition:
+        return m.enc[place.channel].position;
+    case QuantityKind::EncoderVelocity:
+        return m.enc[place.channel].velocity;
+    case QuantityKind::Math:
+        break;
+    }
+    return m.math[place.channel];
 }
 
 // The value of quantity `index` (0..13) in `m`, as the module sent it.

@@ -13,4 +13,8 @@ inline constexpr const char* kApplicationTitle = "VOLTRIX - PC";
 // "Done." and "Failed!" are left alone).
 QString errorBoxText(const QString& message);
 
+// In a catch block: "<program>: <what the exception in flight says>", or
+// "unknown error" for one that says nothing, for standard error.
+QString failureText(const char* program);
+
 }  // namespace voltrix

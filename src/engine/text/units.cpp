@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/text/units.h"
 
+#include <optional>
+
 #include "engine/text/format_value.h"
 
 namespace voltrix {
@@ -46,38 +48,45 @@ QString encoderVelocitySuffix(std::uint8_t mode, const QString& userUnit) {
     return bracketed(length + (perMinute(mode) ? QStringLiteral("/min") : QStringLiteral("/sek")));
 }
 
+QString quantityUserUnit(const UserUnitTexts& units, std::size_t index) {
+    const QuantityPlace place = quantityPlace(index);
+    switch (place.kind) {
+    case QuantityKind::AdcValue:
+    case QuantityKind::AdcAverage:
+        return units.adc[place.channel];
+    case QuantityKind::EncoderPosition:
+        return units.enc[place.channel];
+    case QuantityKind::EncoderVelocity:
+        return {};
+    case QuantityKind::Math:
+        break;
+    }
+    return units.math[place.channel];
+}
+
 std::array<int, kQuantityCount> recordedUnitGroups(const UserUnitTexts& units) {
-    // In the quantities' order: ADC values, ADC averages, positions,
-    // velocities, math. Empty where the unit is not known.
-    std::array<QString, kQuantityCount> unit;
-    for (std::size_t i = 0; i < units.adc.size(); ++i) {
-        if (!units.adc[i].isEmpty()) {
-            unit[i] = unit[4 + i] = adcUnitSuffix(0, units.adc[i]);
+    const auto adcChannel = [](std::size_t q) -> std::optional<std::size_t> {
+        const QuantityPlace place = quantityPlace(q);
+        if (place.kind == QuantityKind::AdcValue || place.kind == QuantityKind::AdcAverage) {
+            return place.channel;
         }
-    }
-    for (std::size_t k = 0; k < units.enc.size(); ++k) {
-        if (!units.enc[k].isEmpty()) {
-            unit[8 + k] = encoderPositionSuffix(0, units.enc[k]);
-        }
-    }
-    for (std::size_t m = 0; m < units.math.size(); ++m) {
-        if (!units.math[m].isEmpty()) {
-            unit[12 + m] = mathUnitSuffix(units.math[m]);
-        }
-    }
+        return std::nullopt;
+    };
+    // A channel's value and average: the same unit, whichever the mode.
+    const auto shareUnit = [&](std::size_t p, std::size_t q) {
+        const QString unit = quantityUserUnit(units, q);
+        return (!unit.isEmpty() && quantityUserUnit(units, p) == unit) ||
+               (adcChannel(q) && adcChannel(p) == adcChannel(q));
+    };
     std::array<int, kQuantityCount> groups;
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         groups[q] = static_cast<int>(q);
-        for (std::size_t p = 0; p < q && !unit[q].isEmpty(); ++p) {
-            if (unit[p] == unit[q]) {
+        for (std::size_t p = 0; p < q; ++p) {
+            if (shareUnit(p, q)) {
                 groups[q] = groups[p];
                 break;
             }
         }
-    }
-    // A channel's value and average: the same unit, whichever the mode.
-    for (std::size_t i = 0; i < units.adc.size(); ++i) {
-        groups[4 + i] = groups[i];
     }
     return groups;
 }

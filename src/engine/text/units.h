@@ -34,6 +34,12 @@ struct UserUnitTexts {
     std::array<QString, 2> math;
 };
 
+// The user's unit text of the channel quantity `index` (quantities.h order)
+// belongs to; an ADC's value and its average share their channel's. A
+// velocity has none: its time base is a mode of the module the settings do
+// not keep.
+QString quantityUserUnit(const UserUnitTexts& units, std::size_t index);
+
 // Which quantities (quantities.h order) share a unit in a recorded file,
 // which keeps no modes: for each, the first quantity of its unit. A unit is
 // known by the user unit text of its channel; an encoder's velocity never

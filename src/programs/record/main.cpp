@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include "engine/mqtt/broker_password.h"
+#include "engine/platform/stop_requests.h"
 #include "engine/settings/settings_location.h"
 #include "engine/text/error_message.h"
 #include "engine/text/language.h"
@@ -19,7 +20,6 @@
 #include "programs/record/record_options.h"
 #include "programs/record/recorder.h"
 #include "programs/record/standard_streams.h"
-#include "programs/record/stop_requests.h"
 
 namespace {
 
@@ -99,10 +99,8 @@ int main(int argc, char* argv[]) {
         const int code = QCoreApplication::exec();
         voltrix::stopRequestsDone();
         return code;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "voltrix-record: %s\n", error.what());
     } catch (...) {
-        std::fprintf(stderr, "voltrix-record: unknown error\n");
+        std::fprintf(stderr, "%s\n", qPrintable(voltrix::failureText("voltrix-record")));
     }
     return static_cast<int>(RecordExit::Failure);
 }

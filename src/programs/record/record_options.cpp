@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <string_view>
 
 #include <QRegularExpression>
 
@@ -19,21 +20,6 @@ const char* const kDescription =
     "Logs the measurements of the VOLTRIX module to its measurement file, without a window.\n"
     "The columns, decimals and counter divisor come from the settings file the window uses\n"
     "(voltrix-pc --help names it), or from the one --config names; it is never written.\n"
-    "\n"
-    "Exit codes:\n"
-    "  0   stopped by SIGINT or SIGTERM, --duration or --count; the file is complete\n"
-    "  64  bad command line, no measurement file named, or one that is the settings file\n"
-    "  66  the settings file cannot be read\n"
-    "  69  no module connected within --wait seconds, or the recording ended before any\n"
-    "      measurement came (with --from: no broker, or no line from it)\n"
-    "  70  any other failure\n"
-    "  73  not one line could be written: for 10 s, or before the recording ended,\n"
-    "      or standard output is closed\n"
-    "  74  lines were written, but some could not be (also when the disk then fell\n"
-    "      below --min-free)\n"
-    "  75  the reader of standard output or of a FIFO closed it\n"
-    "  76  the free space on the disk of the file fell below --min-free; the file is\n"
-    "      complete\n"
     "\n"
     "Broker URLs: mqtt://[user@]host[:port]/prefix, or mqtts://... over TLS (the system's\n"
     "certificate authorities, or --ca-file). The password comes from --password-file or\n"
@@ -108,6 +94,39 @@ std::optional<SplitLimit> splitLimit(const QString& text) {
     return limit;
 }
 
+// The exit codes as kRecordExits has them, each meaning wrapped under its
+// code.
+QString exitCodesText() {
+    constexpr qsizetype kWidth = 88;
+    const QString indent(6, QLatin1Char(' '));
+    QString text = QStringLiteral("Exit codes (the manual page says more):");
+    for (const RecordExitRow& row : kRecordExits) {
+        QString line = QStringLiteral("  %1").arg(static_cast<int>(row.code), -4);
+        const QStringList words = QString::fromLatin1(row.meaning).split(QLatin1Char(' '));
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            if (i > 0 && line.size() + 1 + words[i].size() > kWidth) {
+                text += QLatin1Char('\n') + line;
+                line = indent;
+            } else if (i > 0) {
+                line += QLatin1Char(' ');
+            }
+            line += words[i];
+        }
+        text += QLatin1Char('\n') + line;
+    }
+    return text;
+}
+
+// "Default: VALUE." of `option`, from kRecordDefaults.
+QString defaultText(std::string_view option) {
+    for (const RecordDefault& row : kRecordDefaults) {
+        if (option == row.option) {
+            return QStringLiteral("Default: %1.").arg(QLatin1String(row.value));
+        }
+    }
+    return {};
+}
+
 PrintAndExit usageError(const QString& message) {
     return {QStringLiteral("voltrix-record: ") + message +
                 QStringLiteral("\nTry 'voltrix-record --help' for more information."),
@@ -136,7 +155,8 @@ PrintAndExit notSeconds(const char* option, const QString& value) {
 RecordCommand parseRecordOptions(const QStringList& arguments,
                                  const std::optional<QString>& passwordVariable) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(kDescription));
+    parser.setApplicationDescription(QString::fromLatin1(kDescription) + QStringLiteral("\n\n") +
+                                     exitCodesText());
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption output(
@@ -183,9 +203,9 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
     const QCommandLineOption minFree(
         QStringLiteral("min-free"),
         QStringLiteral("End the recording, its file complete, when the free space on the disk "
-                       "of the file falls below SIZE (a number and %1, or 0 for never; "
-                       "default: 1GiB). Checked every second and at each new file.")
-            .arg(unitList(true)),
+                       "of the file falls below SIZE (a number and %1, or 0 for never). "
+                       "Checked every second and at each new file. %2")
+            .arg(unitList(true), defaultText("--min-free")),
         QStringLiteral("SIZE"));
     const QCommandLineOption publish(
         QStringLiteral("publish"),
@@ -198,25 +218,16 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
                        "instead of a module: an archive of it. The broker keeps them while "
                        "this program or the broker is briefly away."),
         QStringLiteral("URL"));
-    const QCommandLineOption caFile(
-        QStringLiteral("ca-file"),
-        QStringLiteral("With mqtts://, trust the certificate authority in FILE instead of the "
-                       "system's."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption passwordFile(
-        QStringLiteral("password-file"),
-        QStringLiteral("Read the broker password from the first line of FILE, a file or a pipe "
-                       "with a writer (default: the environment variable "
-                       "VOLTRIX_MQTT_PASSWORD); it goes with the user the URL names."),
-        QStringLiteral("FILE"));
     const QCommandLineOption publishQueue(
         QStringLiteral("publish-queue"),
-        QStringLiteral("Keep up to SIZE (%1) of lines for the broker while it is away "
-                       "(default: 64MiB); batches beyond it are dropped and counted.")
-            .arg(unitList(true)),
+        QStringLiteral("Keep up to SIZE (%1) of lines for the broker while it is away; "
+                       "batches beyond it are dropped and counted. %2")
+            .arg(unitList(true), defaultText("--publish-queue")),
         QStringLiteral("SIZE"));
     parser.addOptions({output, duration, count, wait, config, useVirtual, quiet, split, keep,
-                       minFree, publish, from, caFile, passwordFile, publishQueue});
+                       minFree, publish, from});
+    const BrokerCommandLine brokerOptions(parser);
+    parser.addOption(publishQueue);
 
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());
@@ -303,28 +314,22 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
         return usageError(QStringLiteral("--from records no module: it takes neither --publish "
                                          "nor --virtual"));
     }
-    if ((parser.isSet(caFile) || parser.isSet(passwordFile)) && !parser.isSet(publish) &&
-        !parser.isSet(from)) {
-        return usageError(QStringLiteral("--ca-file and --password-file need --publish or --from"));
+    const bool archive = parser.isSet(from);
+    std::optional<QString> url;
+    if (archive || parser.isSet(publish)) {
+        url = parser.value(archive ? from : publish);
     }
-    if (parser.isSet(publish) || parser.isSet(from)) {
-        BrokerArguments arguments;
-        arguments.url = parser.value(parser.isSet(from) ? from : publish);
-        // The archive's URL names the recorder it takes the lines of.
-        arguments.defaultPrefix = parser.isSet(from)
-                                      ? QString()
-                                      : defaultTopicPrefix(QSysInfo::machineHostName());
-        arguments.caFile = parser.value(caFile);
-        arguments.passwordFile = parser.value(passwordFile);
-        arguments.passwordVariable = passwordVariable;
-        std::variant<BrokerOptions, QString> checked = checkBrokerOptions(arguments);
-        if (const auto* problem = std::get_if<QString>(&checked)) {
-            return usageError(*problem);
-        }
-        BrokerOptions& broker = std::get<BrokerOptions>(checked);
-        (parser.isSet(from) ? options.from : options.publish) = broker.url;
-        options.caFile = std::move(broker.caFile);
-        options.password = std::move(broker.password);
+    // The archive's URL names the recorder it takes the lines of.
+    std::variant<std::optional<BrokerOptions>, QString> checked = brokerOptions.check(
+        url, archive ? QString() : defaultTopicPrefix(QSysInfo::machineHostName()),
+        passwordVariable, QStringLiteral("--publish URL or --from URL"));
+    if (const auto* problem = std::get_if<QString>(&checked)) {
+        return usageError(*problem);
+    }
+    if (std::optional<BrokerOptions>& broker = std::get<std::optional<BrokerOptions>>(checked)) {
+        (archive ? options.from : options.publish) = broker->url;
+        options.caFile = std::move(broker->caFile);
+        options.password = std::move(broker->password);
     }
     if (parser.isSet(publishQueue)) {
         const std::optional<Quantity> amount = quantity(parser.value(publishQueue));

@@ -16,7 +16,7 @@
 
 namespace voltrix {
 
-// The exit codes, as documented in --help and the manual page.
+// The exit codes; kRecordExits says what each means.
 enum class RecordExit : int {
     Done = 0,               // stopped by a signal, --duration or --count; every line written
     Usage = 64,             // a bad option or value, or no file to write
@@ -28,6 +28,42 @@ enum class RecordExit : int {
     ReaderClosed = 75,      // the reader of the pipe or FIFO written to closed it
     DiskLow = 76,           // the disk's free space fell below --min-free; the file is complete
     Failure = 70,           // anything else that stops the program
+};
+
+// One exit code and what it means. --help prints these rows; the manual
+// page and the README say the same of each code and may say more (a test
+// holds them to it).
+struct RecordExitRow {
+    RecordExit code;
+    const char* meaning;
+};
+
+// Every exit code, by number.
+inline constexpr RecordExitRow kRecordExits[] = {
+    {RecordExit::Done, "stopped by SIGINT or SIGTERM, --duration or --count; the file is complete"},
+    {RecordExit::Usage,
+     "bad command line, no measurement file named, or one that is the settings file in use"},
+    {RecordExit::SettingsUnreadable, "the settings file cannot be read"},
+    {RecordExit::ModuleNotFound,
+     "no module connected within --wait seconds, or the recording ended before any measurement "
+     "came"},
+    {RecordExit::Failure, "any other failure"},
+    {RecordExit::OutputUnwritable, "not one line could be written"},
+    {RecordExit::LinesFailed, "lines were written, but some could not be"},
+    {RecordExit::ReaderClosed, "the reader of standard output or of a FIFO closed it"},
+    {RecordExit::DiskLow, "the free space on the disk of the file fell below --min-free"},
+};
+
+// An option's value when it is not given, as --help, the manual page and
+// the README write it; parsed, it gives the program's own default.
+struct RecordDefault {
+    const char* option;
+    const char* value;
+};
+
+inline constexpr RecordDefault kRecordDefaults[] = {
+    {"--min-free", "1GiB"},
+    {"--publish-queue", "64MiB"},
 };
 
 // How long the recorder keeps retrying an output it cannot write before

@@ -5,30 +5,20 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include "engine/mqtt/client_id.h"
+
 namespace voltrix {
+
 bool looksLikeUrl(const QString& argument) {
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     return scheme.match(argument).hasMatch();
 }
 
-std::variant<MqttClient::Options, QString> viewerBrokerOptions(BrokerArguments arguments) {
-    // No prefix of its own: the recorder's default is made from its host's
-    // name, which only the operator knows here.
-    arguments.defaultPrefix.clear();
-    std::variant<BrokerOptions, QString> checked = checkBrokerOptions(arguments);
-    if (const QString* why = std::get_if<QString>(&checked)) {
-        return *why;
-    }
-    BrokerOptions& broker = std::get<BrokerOptions>(checked);
-    MqttClient::Options options;
-    options.url = std::move(broker.url);
-    options.caFile = std::move(broker.caFile);
-    options.password = std::move(broker.password);
+MqttClient::Options viewerBrokerOptions(BrokerOptions broker) {
+    MqttClient::Options options = MqttClient::Options::of(std::move(broker));
     options.cleanSession = true;
-    options.clientId = QStringLiteral("voltrix-view-%1-%2")
-                           .arg(QSysInfo::machineHostName())
-                           .arg(QCoreApplication::applicationPid())
-                           .toStdString();
+    options.clientId =
+        viewerClientId(QSysInfo::machineHostName(), QCoreApplication::applicationPid());
     return options;
 }
 

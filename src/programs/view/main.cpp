@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "engine/mqtt/broker_password.h"
+#include "engine/platform/stop_requests.h"
 #include "engine/settings/ini_file.h"
 #include "engine/text/error_message.h"
 #include "engine/settings/program_settings.h"
@@ -27,7 +28,6 @@
 #include "ui/viewer/viewer_choices.h"
 #include "engine/recorded/recorded_index_cache.h"
 #include "load_timings.h"
-#include "programs/record/stop_requests.h"
 #include "programs/view/broker_options.h"
 #include "programs/view/remote_follow.h"
 #include "programs/view/remote_view.h"
@@ -85,49 +85,35 @@ ViewOptions parseCommandLine(const QStringList& arguments, const QString& settin
     const QCommandLineOption follow(
         QStringList{QStringLiteral("f"), QStringLiteral("follow")},
         QStringLiteral("Keep reading what is appended to the file, or what the broker's URL brings."));
-    const QCommandLineOption passwordFile(
-        QStringLiteral("password-file"),
-        QStringLiteral("The broker's password: the first line of FILE, a file or a pipe with a "
-                       "writer; it goes with the user the URL names."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption caFile(
-        QStringLiteral("ca-file"),
-        QStringLiteral("For mqtts://: the certificate authority that signed the broker's "
-                       "certificate (default: the system's)."),
-        QStringLiteral("FILE"));
     parser.addOption(follow);
-    parser.addOption(passwordFile);
-    parser.addOption(caFile);
+    const voltrix::BrokerCommandLine brokerOptions(parser);
     parser.process(arguments);
 
     ViewOptions options{parser.positionalArguments(), parser.isSet(follow), std::nullopt, {}};
-    qsizetype urls = 0;
+    std::optional<QString> url;
     for (const QString& argument : options.files) {
-        urls += voltrix::looksLikeUrl(argument) ? 1 : 0;
-    }
-    if (urls == 0) {
-        if (parser.isSet(passwordFile) || parser.isSet(caFile)) {
-            options.problem = QStringLiteral("--password-file and --ca-file are for a broker's URL");
+        if (voltrix::looksLikeUrl(argument)) {
+            url = argument;
         }
-        return options;
     }
-    if (options.files.size() > 1) {
+    if (url && options.files.size() > 1) {
         options.problem = QStringLiteral("a broker's URL is followed alone, without files or "
                                          "another URL");
         return options;
     }
-    voltrix::BrokerArguments given;
-    given.url = options.files.front();
-    given.caFile = parser.value(caFile);
-    given.passwordFile = parser.value(passwordFile);
-    given.passwordVariable = voltrix::passwordFromEnvironment();
-    const std::variant<voltrix::MqttClient::Options, QString> broker =
-        voltrix::viewerBrokerOptions(std::move(given));
-    if (const QString* why = std::get_if<QString>(&broker)) {
+    // No prefix of its own: the recorder's default is made from its host's
+    // name, which only the operator knows here.
+    std::variant<std::optional<voltrix::BrokerOptions>, QString> checked = brokerOptions.check(
+        url, QString(), voltrix::passwordFromEnvironment(), QStringLiteral("--follow URL"));
+    if (const QString* why = std::get_if<QString>(&checked)) {
         options.problem = *why;
         return options;
     }
-    options.broker = std::get<voltrix::MqttClient::Options>(broker);
+    auto& broker = std::get<std::optional<voltrix::BrokerOptions>>(checked);
+    if (!broker) {
+        return options;
+    }
+    options.broker = voltrix::viewerBrokerOptions(std::move(*broker));
     options.files.clear();
     options.follow = true;  // a broker's lines can only be followed
     return options;
@@ -216,10 +202,8 @@ int main(int argc, char* argv[]) {
             voltrix::stopRequestsDone();
         }
         return exitCode;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "voltrix-view: %s\n", error.what());
     } catch (...) {
-        std::fprintf(stderr, "voltrix-view: unknown error\n");
+        std::fprintf(stderr, "%s\n", qPrintable(voltrix::failureText("voltrix-view")));
     }
     return 1;
 }

@@ -18,9 +18,9 @@
 #include "engine/text/format_value.h"
 #include "engine/text/number_text.h"
 #include "ui/config/list_selection.h"
-#include "ui/window/control_arrays.h"
-#include "ui/window/edit_marking.h"
-#include "ui/window/required_child.h"
+#include "ui/controls/control_arrays.h"
+#include "ui/controls/edit_marking.h"
+#include "ui/controls/required_child.h"
 
 namespace voltrix {
 namespace {

@@ -6,7 +6,7 @@
 #include <QTabWidget>
 
 #include "engine/text/units.h"
-#include "ui/window/required_child.h"
+#include "ui/controls/required_child.h"
 
 namespace voltrix {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/text/status_texts.h"
 #include "engine/text/string_table.h"
 #include "session/measurement_session.h"
-#include "ui/window/required_child.h"
+#include "ui/controls/required_child.h"
 #include "ui/window/status_panels.h"
 
 namespace voltrix {

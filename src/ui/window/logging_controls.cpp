@@ -19,9 +19,9 @@
 #include "engine/text/number_text.h"
 #include "engine/text/string_table.h"
 #include "session/measurement_session.h"
-#include "ui/window/edit_marking.h"
+#include "ui/controls/edit_marking.h"
+#include "ui/controls/required_child.h"
 #include "ui/window/glyphs.h"
-#include "ui/window/required_child.h"
 #include "ui/window/status_panels.h"
 
 namespace voltrix {

@@ -11,9 +11,9 @@
 #include "engine/text/language.h"
 #include "engine/text/string_table.h"
 #include "ui/chart/chart_view.h"
+#include "ui/controls/required_child.h"
 #include "ui/window/elided_label.h"
 #include "ui/window/logging_controls.h"
-#include "ui/window/required_child.h"
 
 namespace voltrix {
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/parameters/value_lists.h"
 #include "engine/protocol/report_framing.h"
 #include "session/measurement_session.h"
-#include "ui/window/control_arrays.h"
+#include "ui/controls/control_arrays.h"
 #include "ui/window/status_panels.h"
 
 class QComboBox;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/mqtt/broker_options.h"
 
+#include <QCommandLineParser>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -10,6 +11,16 @@
 
 namespace voltrix {
 namespace {
+
+// A password file in `folder` holding "from the file"; empty when it could
+// not be made.
+QString passwordFileIn(const QTemporaryDir& folder) {
+    QFile made(folder.filePath(QStringLiteral("pw")));
+    if (!folder.isValid() || !made.open(QIODevice::WriteOnly) || made.write("from the file\n") < 0) {
+        return {};
+    }
+    return made.fileName();
+}
 
 TEST(BrokerOptions, RefusalsSayWhy) {
     QTemporaryDir folder;
@@ -36,12 +47,8 @@ TEST(BrokerOptions, ARefusalNeverShowsTheUrlsPassword) {
 
 TEST(BrokerOptions, WhatIsTakenComesBackChecked) {
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("pw"));
-    QFile made(file);
-    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
-    made.write("from the file\n");
-    made.close();
+    const QString file = passwordFileIn(folder);
+    ASSERT_FALSE(file.isEmpty());
     struct Case {
         const char* name;
         BrokerArguments arguments;
@@ -74,6 +81,61 @@ TEST(BrokerOptions, WhatIsTakenComesBackChecked) {
         EXPECT_EQ(options.url.prefix, c.prefix);
         EXPECT_EQ(options.caFile, c.caFile);
         EXPECT_EQ(options.password, c.password);
+    }
+}
+
+// Both programs take --ca-file and --password-file through this: named and
+// explained once, and refused without a URL in the program's own words.
+TEST(BrokerCommandLine, TakesTheBrokersOptionsOnlyWithAUrl) {
+    QTemporaryDir folder;
+    const QString file = passwordFileIn(folder);
+    ASSERT_FALSE(file.isEmpty());
+    const QString urlOptions = QStringLiteral("--follow URL");
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::optional<QString> url;
+        QString refusal;  // empty: taken
+        std::optional<QString> password;
+    };
+    const Case cases[] = {
+        {"nothing", {}, std::nullopt, {}, std::nullopt},
+        {"caFileWithoutUrl", {QStringLiteral("--ca-file"), file}, std::nullopt,
+         QStringLiteral("--ca-file and --password-file are for a broker's URL: --follow URL"),
+         std::nullopt},
+        {"passwordFileWithoutUrl", {QStringLiteral("--password-file"), file}, std::nullopt,
+         QStringLiteral("are for a broker's URL"), std::nullopt},
+        {"passwordFile", {QStringLiteral("--password-file"), file},
+         QStringLiteral("mqtt://op@broker/p"), {}, QStringLiteral("from the file")},
+        {"checkedAsEverywhere", {QStringLiteral("--ca-file"), file},
+         QStringLiteral("mqtt://op@broker/p"), QStringLiteral("mqtts://"), std::nullopt},
+        {"emptyUrl", {}, QString(), QStringLiteral("no broker URL"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QCommandLineParser parser;
+        const BrokerCommandLine broker(parser);
+        ASSERT_TRUE(parser.parse(QStringList{QStringLiteral("program")} + c.arguments))
+            << parser.errorText().toStdString();
+        const auto checked = broker.check(c.url, {}, std::nullopt, urlOptions);
+        if (!c.refusal.isEmpty()) {
+            ASSERT_TRUE(std::holds_alternative<QString>(checked));
+            EXPECT_TRUE(std::get<QString>(checked).contains(c.refusal))
+                << std::get<QString>(checked).toStdString();
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<std::optional<BrokerOptions>>(checked))
+            << std::get<QString>(checked).toStdString();
+        const std::optional<BrokerOptions>& options = std::get<std::optional<BrokerOptions>>(checked);
+        ASSERT_EQ(options.has_value(), c.url.has_value());
+        if (options) {
+            EXPECT_EQ(options->password, c.password);
+        }
+    }
+    QCommandLineParser parser;
+    const BrokerCommandLine broker(parser);
+    for (const char* option : {"--ca-file <FILE>", "--password-file <FILE>", "VOLTRIX_MQTT_PASSWORD"}) {
+        EXPECT_TRUE(parser.helpText().contains(QLatin1String(option))) << option;
     }
 }
 

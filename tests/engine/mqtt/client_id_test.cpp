@@ -38,5 +38,11 @@ TEST(ClientId, APublisherIsNamedByHostModuleAndPrefix) {
               std::string("voltrix-record-bench1-none-").size() + 8);
 }
 
+// A viewer's ID is new each run and kept to the characters brokers take.
+TEST(ClientId, AViewerIsNamedByHostAndRun) {
+    EXPECT_EQ(viewerClientId(QStringLiteral("bench.lan"), 4321), "voltrix-view-bench-lan-4321");
+    EXPECT_NE(viewerClientId(QStringLiteral("bench"), 1), viewerClientId(QStringLiteral("bench"), 2));
+}
+
 }  // namespace
 }  // namespace voltrix

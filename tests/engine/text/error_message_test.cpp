@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace voltrix {
 namespace {
 
@@ -23,6 +25,21 @@ TEST(ErrorBoxText, FullStopOnlyAfterCharactersSortingAfterThePoint) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(errorBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown));
+    }
+}
+
+// What both programs write on standard error before they end on an
+// exception.
+TEST(FailureText, NamesTheProgramAndWhatTheExceptionSays) {
+    try {
+        throw std::runtime_error("cannot map the file");
+    } catch (...) {
+        EXPECT_EQ(failureText("voltrix-view"), QStringLiteral("voltrix-view: cannot map the file"));
+    }
+    try {
+        throw 42;
+    } catch (...) {
+        EXPECT_EQ(failureText("voltrix-record"), QStringLiteral("voltrix-record: unknown error"));
     }
 }
 

@@ -47,6 +47,21 @@ TEST(IndicatorText, BlankNumberSuffix) {
               QStringLiteral(" 0.00 [...]"));
 }
 
+// Each quantity takes its channel's text; a velocity none, whatever the
+// position's is.
+TEST(QuantityUserUnit, IsTheTextOfTheQuantitysChannel) {
+    UserUnitTexts units;
+    units.adc = {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3"),
+                 QStringLiteral("a4")};
+    units.enc = {QStringLiteral("e1"), QStringLiteral("e2")};
+    units.math = {QStringLiteral("m1"), QStringLiteral("m2")};
+    const char* const expected[kQuantityCount] = {"a1", "a2", "a3", "a4", "a1", "a2", "a3",
+                                                  "a4", "e1", "e2", "",   "",   "m1", "m2"};
+    for (std::size_t q = 0; q < kQuantityCount; ++q) {
+        EXPECT_EQ(quantityUserUnit(units, q), QString::fromLatin1(expected[q])) << q;
+    }
+}
+
 // Quantities: ADC1..4 0..3, averages 4..7, positions 8, 9, velocities 10,
 // 11, math 12, 13.
 TEST(RecordedUnitGroups, QuantitiesOfOneKnownUnitShareAGroup) {

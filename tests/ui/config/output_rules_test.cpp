@@ -13,7 +13,7 @@
 #include "engine/text/format_value.h"
 #include "support/ui/window_fixture.h"
 #include "ui/config/output_rules_panel.h"
-#include "ui/window/edit_marking.h"
+#include "ui/controls/edit_marking.h"
 
 namespace voltrix {
 namespace {

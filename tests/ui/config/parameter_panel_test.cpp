@@ -21,8 +21,8 @@
 #include "device/virtual/virtual_module.h"
 #include "support/ui/window_fixture.h"
 #include "ui/config/parameter_panel.h"
+#include "ui/controls/edit_marking.h"
 #include "ui/window/device_link_view.h"
-#include "ui/window/edit_marking.h"
 
 namespace voltrix {
 namespace {

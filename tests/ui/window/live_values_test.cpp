@@ -20,7 +20,7 @@
 #include "support/engine/measurement_report.h"
 #include "support/ui/window_fixture.h"
 #include "ui/chart/chart_view.h"
-#include "ui/window/edit_marking.h"
+#include "ui/controls/edit_marking.h"
 
 namespace voltrix {
 namespace {

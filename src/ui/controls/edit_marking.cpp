@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/window/edit_marking.h"
+#include "ui/controls/edit_marking.h"
 
 #include <QEvent>
 #include <QLineEdit>

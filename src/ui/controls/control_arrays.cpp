@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/window/control_arrays.h"
+#include "ui/controls/control_arrays.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "ui/window/required_child.h"
+#include "ui/controls/required_child.h"
 
 namespace voltrix {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "programs/record/stop_requests.h"
+#include "engine/platform/stop_requests.h"
 
 #include <signal.h>
 #include <sys/socket.h>

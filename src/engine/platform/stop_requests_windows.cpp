@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Written for Windows and not yet built there.
-#include "programs/record/stop_requests.h"
+#include "engine/platform/stop_requests.h"
 
 #include <windows.h>
 

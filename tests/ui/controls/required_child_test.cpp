@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ui/window/required_child.h"
+#include "ui/controls/required_child.h"
 
 #include <gtest/gtest.h>
 
