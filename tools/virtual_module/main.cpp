@@ -183,8 +183,11 @@ private:
         if (const auto next = timeline_.nextDue()) {
             wakeBy(start_ + *next);
         }
-        std::vector<pollfd> fds{{signalFd_, POLLIN, 0}};
-        std::vector<SimulatedModule*> polled;
+        // Kept between the waits: at 1 kHz, nothing is allocated per report.
+        std::vector<pollfd>& fds = fds_;
+        std::vector<SimulatedModule*>& polled = polled_;
+        fds.assign(1, {signalFd_, POLLIN, 0});
+        polled.clear();
         for (const auto& module : modules_) {
             if (!module->device) {
                 continue;
@@ -249,6 +252,8 @@ private:
     const int signalFd_;
     const Clock::time_point start_;
     std::vector<std::unique_ptr<SimulatedModule>> modules_;
+    std::vector<pollfd> fds_;               // the stop signal's, then each plugged module's
+    std::vector<SimulatedModule*> polled_;  // the modules of fds_ from its second on
 };
 
 int runTool(const ToolOptions& options) {
