@@ -50,6 +50,7 @@ unit-name)
   longest=$(printf '%063d' 7)
   # Blanks, dashes, slashes, a leading dot and dash, a backslash, a dollar,
   # quotes, non-ASCII, and the longest serial number the kernel keeps.
+  # shellcheck disable=SC2016 # the dollar is the serial number's own
   for serial in 'AB12' 'A B' '-dash-' 'sl/ash' '/a//b/' 'a/b-c d' '.dot' 'x\y' 'pay$HOME' \
     "it's \"x\"" 'Łódź-1' 'a:b@c%d' "$longest"; do
     line=$(HID_UNIQ=$serial "$helper") || fail "the helper failed on '$serial'"
@@ -90,6 +91,7 @@ units)
   done
   grep -q "^ExecStart=$recorder " "$dir/$template" || fail "$template does not start /usr/bin/voltrix-record"
   # An instance of an awkward serial number, loaded through the template.
+  # shellcheck disable=SC2016 # the dollar is the serial number's own
   quiet systemd-analyze verify --man=no "$dir/$(systemd-escape --template="$template" -- 'A B/c-d$x')"
   quiet systemd-analyze verify --man=no "$dir/voltrix-record@operator.service"
   ;;
