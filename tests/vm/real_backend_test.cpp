@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -232,6 +233,32 @@ TEST_F(RealBackendTest, ListsTheModuleWithItsIdentityAndReportLengths) {
     EXPECT_EQ(info->inputReportLength, kReportLength);
     EXPECT_EQ(info->outputReportLength, kReportLength);
     EXPECT_EQ(info->path.rfind("/dev/hidraw", 0), 0u) << info->path;
+}
+
+TEST_F(RealBackendTest, ListsSeveralModulesEachWithItsSerialNumberFromTheKernelsUniq) {
+    // A blank, a slash and a dash; two alike; none.
+    const std::vector<std::string> serials = {"A B/c-d", "TWIN", "TWIN", ""};
+    QStringList arguments;
+    for (const std::string& serial : serials) {
+        arguments << "--serial" << QString::fromStdString(serial);
+    }
+    ModuleProcess module(arguments);
+    ASSERT_TRUE(module.started()) << modulePath().toStdString();
+    HidapiBackend backend;
+    std::vector<std::string> listed;
+    waitFor([&] {
+        listed.clear();
+        for (const HidDeviceInfo& info : backend.enumerate()) {
+            if (isModule(info) && info.readWriteAccess) {
+                listed.push_back(info.serialNumber.toStdString());
+            }
+        }
+        return listed.size() == serials.size();
+    });
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> expected = serials;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
 }
 
 TEST_F(RealBackendTest, AnswersAReadRequestForTheFirmwareVersion) {

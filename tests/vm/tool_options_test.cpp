@@ -23,6 +23,42 @@ TEST(ToolOptionsTest, DefaultsAreTheModulesIdentityAndItsOwnInterval) {
     EXPECT_EQ(result.options->productId, VirtualHidBackend::kModuleProductId);
     EXPECT_FALSE(result.options->interval);
     EXPECT_FALSE(result.options->echo);
+    // One module, with the serial number of the virtual bus's first, plugged for good.
+    EXPECT_EQ(result.options->serials, std::vector<std::string>{"VIRTUAL"});
+    EXPECT_TRUE(result.options->timeline.events().empty());
+    EXPECT_TRUE(result.options->timeline.pluggedAtStart(0));
+}
+
+TEST(ToolOptionsTest, GivesEachModuleItsSerialNumberExactly) {
+    const std::string longest(kMaxSerialBytes, 'z');
+    struct Case {
+        Arguments arguments;
+        std::vector<std::string> serials;
+    };
+    const std::vector<Case> cases = {
+        {{"--count", "3"}, {"VIRTUAL", "VIRTUAL-1", "VIRTUAL-2"}},
+        {{"--serial", "AB 12"}, {"AB 12"}},
+        // As many modules as serial numbers, the awkward ones kept as given.
+        {{"--serial", "A B", "--serial", "-dash", "--serial", "sl/ash", "--serial", "",
+          "--serial", "A B", "--serial", QString::fromStdString(longest)},
+         {"A B", "-dash", "sl/ash", "", "A B", longest}},
+        // The modules without a serial number given take their defaults.
+        {{"--count", "3", "--serial", "X"}, {"X", "VIRTUAL-1", "VIRTUAL-2"}},
+        // UTF-8: 31 two-byte letters are 62 bytes.
+        {{"--serial", QString(31, QChar(0x0142))}, {QString(31, QChar(0x0142)).toStdString()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const ToolOptionsResult result = parseToolOptions(c.arguments);
+        ASSERT_TRUE(result.options) << result.error;
+        EXPECT_EQ(result.options->serials, c.serials);
+        EXPECT_EQ(result.options->timeline.events().size(), 0u);
+    }
+    const ToolOptionsResult timed =
+        parseToolOptions({"--count", "2", "--timeline", "1@1:unplug 1@1.5:plug"});
+    ASSERT_TRUE(timed.options) << timed.error;
+    EXPECT_EQ(timed.options->timeline.events().size(), 2u);
+    EXPECT_TRUE(timed.options->timeline.pluggedAtStart(1));
 }
 
 TEST(ToolOptionsTest, TakesEveryOption) {
@@ -48,6 +84,13 @@ TEST(ToolOptionsTest, RefusesWhatItCannotUse) {
         {"--interval", "0"},   {"--interval", "60001"},  {"--interval", "5ms"},
         {"--interval", "-5"},  {"--interval"},           {"--name", "OTHER"},
         {"VOLTRIX"},
+        {"--count", "0"},      {"--count", "65"},        {"--count", "+2"},
+        {"--count", "two"},    {"--count"},              {"--serial"},
+        {"--count", "1", "--serial", "A", "--serial", "B"},
+        {"--serial", QString(kMaxSerialBytes + 1, QLatin1Char('z'))},
+        {"--serial", QString(32, QChar(0x0142))},  // 64 bytes of UTF-8
+        {"--timeline", "1@1:unplug"},              // module 1 of one
+        {"--timeline", "soon:plug"},
     };
     for (const Arguments& arguments : cases) {
         const ToolOptionsResult result = parseToolOptions(arguments);

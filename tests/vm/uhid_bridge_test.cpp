@@ -62,11 +62,18 @@ TEST(ModuleDescriptorTest, DeclaresNumberedReportsOf65BytesBothWays) {
 }
 
 TEST(UhidEventsTest, CreateEventCarriesIdentityAndDescriptor) {
-    const uhid_event event = makeCreateEvent(
-        {.name = "VOLTRIX", .bus = BUS_USB, .vendorId = 0x1234, .productId = 0x00AB},
-        moduleReportDescriptor());
+    const uhid_event event = makeCreateEvent({.name = "VOLTRIX",
+                                              .bus = BUS_USB,
+                                              .vendorId = 0x1234,
+                                              .productId = 0x00AB,
+                                              .uniq = "AB 12/3-x",
+                                              .phys = "voltrix-virtual/2"},
+                                             moduleReportDescriptor());
     EXPECT_EQ(event.type, UHID_CREATE2);
     EXPECT_STREQ(reinterpret_cast<const char*>(event.u.create2.name), "VOLTRIX");
+    // The serial number, as the kernel shows it in HID_UNIQ.
+    EXPECT_STREQ(reinterpret_cast<const char*>(event.u.create2.uniq), "AB 12/3-x");
+    EXPECT_STREQ(reinterpret_cast<const char*>(event.u.create2.phys), "voltrix-virtual/2");
     EXPECT_EQ(event.u.create2.bus, BUS_USB);
     EXPECT_EQ(event.u.create2.vendor, 0x1234u);
     EXPECT_EQ(event.u.create2.product, 0x00ABu);
@@ -75,13 +82,32 @@ TEST(UhidEventsTest, CreateEventCarriesIdentityAndDescriptor) {
     EXPECT_TRUE(std::equal(descriptor.begin(), descriptor.end(), event.u.create2.rd_data));
 }
 
-TEST(UhidEventsTest, LongNameIsCutAndStaysTerminated) {
-    const uhid_event event =
-        makeCreateEvent({.name = std::string(300, 'x'), .bus = BUS_USB}, moduleReportDescriptor());
-    EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(event.u.create2.name)),
-              sizeof event.u.create2.name - 1);
+TEST(UhidEventsTest, LongTextsAreCutAndStayTerminated) {
+    const uhid_event event = makeCreateEvent({.name = std::string(300, 'x'),
+                                              .bus = BUS_USB,
+                                              .vendorId = 0,
+                                              .productId = 0,
+                                              .uniq = std::string(64, 'u'),
+                                              .phys = std::string(100, 'p')},
+                                             moduleReportDescriptor());
+    const auto length = [](const auto& field) {
+        return std::strlen(reinterpret_cast<const char*>(field));
+    };
+    EXPECT_EQ(length(event.u.create2.name), sizeof event.u.create2.name - 1);
+    EXPECT_EQ(length(event.u.create2.uniq), sizeof event.u.create2.uniq - 1);
+    EXPECT_EQ(length(event.u.create2.phys), sizeof event.u.create2.phys - 1);
+    // A serial number of 63 bytes, the longest, is kept whole.
+    const std::string longest(63, 's');
+    const uhid_event kept = makeCreateEvent(
+        {.name = "VOLTRIX", .bus = BUS_USB, .vendorId = 0, .productId = 0, .uniq = longest,
+         .phys = ""},
+        moduleReportDescriptor());
+    EXPECT_EQ(reinterpret_cast<const char*>(kept.u.create2.uniq), longest);
     const Bytes tooLong(HID_MAX_DESCRIPTOR_SIZE + 1, 0);
-    EXPECT_THROW(makeCreateEvent({.name = "VOLTRIX"}, tooLong), std::invalid_argument);
+    EXPECT_THROW(makeCreateEvent({.name = "VOLTRIX", .bus = 0, .vendorId = 0, .productId = 0,
+                                  .uniq = "", .phys = ""},
+                                 tooLong),
+                 std::invalid_argument);
 }
 
 TEST(UhidModuleBridgeTest, StreamsOnlyWhileStartedAndOpened) {

@@ -72,8 +72,31 @@ ToolOptionsResult parseToolOptions(const QStringList& arguments) {
         QStringLiteral("MS"));
     const QCommandLineOption echo(QStringLiteral("echo"),
                                   QStringLiteral("Print every output report received to "
-                                                 "standard output."));
-    parser.addOptions({vendor, product, interval, echo});
+                                                 "standard output; with several modules, "
+                                                 "each line after the module's number."));
+    const QCommandLineOption count(
+        QStringLiteral("count"),
+        QStringLiteral("Run N modules (1 to %1), numbered from 0, each its own device with its "
+                       "own serial number and signal pattern (default: 1, or as many as "
+                       "--serial gives).")
+            .arg(kMaxModules),
+        QStringLiteral("N"));
+    const QCommandLineOption serial(
+        QStringLiteral("serial"),
+        QStringLiteral("The serial number of the next module, the first one first: any text "
+                       "of up to %1 bytes, empty for none (default: VIRTUAL for module 0, "
+                       "VIRTUAL-N for module N).")
+            .arg(kMaxSerialBytes),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption timeline(
+        QStringLiteral("timeline"),
+        QStringLiteral("Plug and unplug the modules at given times: events [N@]SECONDS:plug "
+                       "or [N@]SECONDS:unplug, separated by blanks or commas, SECONDS from "
+                       "the start, N a module's number (without it, every module's). A "
+                       "module starts unplugged when its first event plugs it. Example: "
+                       "\"0:plug 2:unplug 2.3:plug 1@5:unplug\"."),
+        QStringLiteral("EVENTS"));
+    parser.addOptions({vendor, product, interval, echo, count, serial, timeline});
 
     ToolOptionsResult result;
     const auto fail = [&result](const QString& message) {
@@ -119,6 +142,47 @@ ToolOptionsResult parseToolOptions(const QStringList& arguments) {
         }
     }
     options.echo = parser.isSet(echo);
+
+    const QStringList serials = parser.values(serial);
+    std::uint32_t modules = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(serials.size()));
+    if (parser.isSet(count)) {
+        const QString text = parser.value(count);
+        bool ok = false;
+        const uint value = text.toUInt(&ok);
+        const bool bare = !text.isEmpty() && std::all_of(text.begin(), text.end(),
+                                                         [](QChar c) { return c.isDigit(); });
+        if (!ok || !bare || value < 1 || value > kMaxModules) {
+            return fail(QStringLiteral("--count takes a number of modules from 1 to %1, not '%2'")
+                            .arg(kMaxModules)
+                            .arg(text));
+        }
+        if (value < static_cast<uint>(serials.size())) {
+            return fail(QStringLiteral("--serial is given %1 times for %2 modules")
+                            .arg(serials.size())
+                            .arg(value));
+        }
+        modules = value;
+    }
+    for (std::uint32_t module = 0; module < modules; ++module) {
+        const QByteArray bytes = module < serials.size()
+                                     ? serials[module].toUtf8()
+                                     : VirtualHidBackend::defaultSerialNumber(module).toUtf8();
+        if (static_cast<std::size_t>(bytes.size()) > kMaxSerialBytes) {
+            return fail(QStringLiteral("--serial takes at most %1 bytes, not the %2 of '%3'")
+                            .arg(kMaxSerialBytes)
+                            .arg(bytes.size())
+                            .arg(serials[module]));
+        }
+        options.serials.push_back(bytes.toStdString());
+    }
+    options.timeline = PlugTimeline(modules);
+    if (parser.isSet(timeline)) {
+        PlugTimelineResult parsed = PlugTimeline::parse(parser.value(timeline), modules);
+        if (!parsed.timeline) {
+            return fail(QString::fromStdString(parsed.error));
+        }
+        options.timeline = std::move(*parsed.timeline);
+    }
     result.options = options;
     return result;
 }

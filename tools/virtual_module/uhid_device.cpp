@@ -27,9 +27,13 @@ uhid_event makeCreateEvent(const UhidDeviceIdentity& identity,
     if (descriptor.size() > sizeof request.rd_data) {
         throw std::invalid_argument("report descriptor too long for uhid");
     }
-    // The name stays zero-terminated: the last byte is never written.
-    std::memcpy(request.name, identity.name.data(),
-                std::min(identity.name.size(), sizeof request.name - 1));
+    // Each text stays zero-terminated: its last byte is never written.
+    const auto copyText = [](auto& field, const std::string& text) {
+        std::memcpy(field, text.data(), std::min(text.size(), sizeof field - 1));
+    };
+    copyText(request.name, identity.name);
+    copyText(request.uniq, identity.uniq);
+    copyText(request.phys, identity.phys);
     request.rd_size = static_cast<std::uint16_t>(descriptor.size());
     std::copy(descriptor.begin(), descriptor.end(), request.rd_data);
     request.bus = identity.bus;

@@ -20,10 +20,15 @@ struct UhidDeviceIdentity {
     std::uint16_t bus = 0;
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
+    // The kernel's uniq: the serial number hidapi and udev (HID_UNIQ) show;
+    // empty for none; at most 63 bytes.
+    std::string uniq;
+    // The kernel's phys (HID_PHYS), where the device sits; at most 63 bytes.
+    std::string phys;
 };
 
 // The UHID_CREATE2 event for a device. The descriptor must fit the event
-// (HID_MAX_DESCRIPTOR_SIZE bytes); a longer name is cut.
+// (HID_MAX_DESCRIPTOR_SIZE bytes); a longer name, uniq or phys is cut.
 uhid_event makeCreateEvent(const UhidDeviceIdentity& identity,
                            std::span<const std::uint8_t> descriptor);
 

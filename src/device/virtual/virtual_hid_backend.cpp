@@ -288,7 +288,25 @@ void VirtualHidBackend::watchDeviceChanges(std::function<void()> onChange) {
     onChange_ = std::move(onChange);
 }
 
+QString VirtualHidBackend::defaultSerialNumber(std::uint32_t index) {
+    return index == 0 ? QStringLiteral("VIRTUAL") : QStringLiteral("VIRTUAL-%1").arg(index);
+}
+
 std::string VirtualHidBackend::plugModule(std::shared_ptr<VirtualModule> module) {
+    const QString serialNumber = defaultSerialNumber(module ? module->index() : 0);
+    return plugModule(std::move(module), serialNumber);
+}
+
+std::vector<std::string> VirtualHidBackend::plugModules(std::uint32_t count) {
+    std::vector<std::string> paths;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        paths.push_back(plugModule(std::make_shared<VirtualModule>(VirtualModuleSettings{}, index)));
+    }
+    return paths;
+}
+
+std::string VirtualHidBackend::plugModule(std::shared_ptr<VirtualModule> module,
+                                          const QString& serialNumber) {
     if (!module) {
         module = std::make_shared<VirtualModule>();
     }
@@ -296,7 +314,7 @@ std::string VirtualHidBackend::plugModule(std::shared_ptr<VirtualModule> module)
     info.vendorId = kModuleVendorId;
     info.productId = kModuleProductId;
     info.productString = QStringLiteral("VOLTRIX");
-    info.serialNumber = QStringLiteral("VIRTUAL");
+    info.serialNumber = serialNumber;
     info.inputReportLength = VirtualModule::kReportLength;
     info.outputReportLength = VirtualModule::kReportLength;
     info.readWriteAccess = true;

@@ -29,6 +29,11 @@ class QObject;
 // unplug the connection's read() still returns the reports queued before, as
 // hidraw does, and -1 once none are left; write() returns false.
 //
+// Several modules may be plugged side by side, each with its own firmware
+// model, serial number and stream; plugging and unplugging one leaves the
+// others streaming. Each module's index (VirtualModule::index) shows in its
+// reports, so that a report read from the wrong module is caught.
+//
 // Other devices are identity only, or, with read/write access, open to a
 // connection that never receives anything and accepts every write of the
 // device's output report length.
@@ -64,9 +69,20 @@ public:
     // Each call returns the new device's path; a path is never used twice, so
     // a device plugged in again is a new device.
 
-    // A VOLTRIX module: a fresh one, or `module` (for example one unplugged
-    // before, which keeps its configuration like the real one does).
+    // The serial number of a module of index n unless it is given another:
+    // "VIRTUAL" for index 0, "VIRTUAL-n" for the others.
+    static QString defaultSerialNumber(std::uint32_t index);
+
+    // A VOLTRIX module: a fresh one of index 0, or `module` (for example one
+    // unplugged before, which keeps its configuration like the real one
+    // does), with the default serial number of its index.
     std::string plugModule(std::shared_ptr<VirtualModule> module = nullptr);
+    // The same with the serial number given: any text, empty for a module
+    // without one, also the one of another module plugged.
+    std::string plugModule(std::shared_ptr<VirtualModule> module, const QString& serialNumber);
+    // `count` fresh modules of the indices 0 to count - 1, with their default
+    // serial numbers; their paths in the order of the indices.
+    std::vector<std::string> plugModules(std::uint32_t count);
     // A VOLTRIX module that cannot be opened for reading and writing (on Linux:
     // the udev rule is missing). open() returns nullptr.
     std::string plugModuleWithoutAccess();

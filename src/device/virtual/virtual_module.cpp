@@ -100,10 +100,14 @@ double adcFullScale(std::uint8_t mode) {
     return mode == 0 ? 10.0 : 20.0;  // volts or milliamperes
 }
 
-// Encoder 2 turns forward at a speed that varies slowly, in units per second.
-double encoder2Speed(double seconds) {
-    return 0.5 + 0.3 * std::sin(2.0 * std::numbers::pi * seconds / 20.0);
+// Encoder 2 turns forward at a speed that varies slowly, in units per second,
+// within n + 0.2..0.8 for the module of index n: its whole part is the index.
+double encoder2Speed(double seconds, std::uint32_t index) {
+    return index + 0.5 + 0.3 * std::sin(2.0 * std::numbers::pi * seconds / 20.0);
 }
+
+// How far ahead the analogue waveforms of the module of index n run.
+constexpr double kWaveformLeadSeconds = 1.7;
 
 double perTimeUnit(std::uint8_t encoderMode) {
     return (encoderMode & 1u) != 0 ? 60.0 : 1.0;  // modes 1 and 3 are per minute
@@ -207,7 +211,8 @@ bool outputOn(const OutputRule& rule, const Measurement& m) {
 
 }  // namespace
 
-VirtualModule::VirtualModule(const VirtualModuleSettings& settings) : settings_(settings) {}
+VirtualModule::VirtualModule(const VirtualModuleSettings& settings, std::uint32_t index)
+    : index_(std::min(index, kMaxIndex)), settings_(settings) {}
 
 std::chrono::milliseconds VirtualModule::reportInterval() const {
     std::lock_guard lock(mutex_);
@@ -427,7 +432,8 @@ std::optional<VirtualModule::Report> VirtualModule::tick() {
     // is the module's: (ADC + offset 1) * coefficient + offset 2.
     for (std::size_t k = 0; k < 4; ++k) {
         const VirtualAdcSettings& adc = s.adc[k];
-        const double raw = adcWaveform(k, seconds) * adcFullScale(adc.mode);
+        const double raw = adcWaveform(k, seconds + kWaveformLeadSeconds * index_) *
+                           adcFullScale(adc.mode);
         if (!adcStarted_) {
             adcFiltered_[k] = raw;
         }
@@ -451,7 +457,7 @@ std::optional<VirtualModule::Report> VirtualModule::tick() {
         static_cast<float>(1000.0 / intervalMs * enc1.coeff * perTimeUnit(enc1.mode));
     encoder1Count_ = (encoder1Count_ + 1) % kEncoder1Wrap;
 
-    const double speed2 = encoder2Speed(seconds);
+    const double speed2 = encoder2Speed(seconds, index_);
     encoder2Raw_ += speed2 * intervalMs / 1000.0;
     m.enc[1].mode = enc2.mode & 3u;
     m.enc[1].position = static_cast<float>(encoder2Raw_ * enc2.coeff + enc2.offset);

@@ -32,6 +32,11 @@
 //   parameters; channels beyond the parameter's own; command kinds other than
 //   1 and 2; report IDs other than 1.
 //
+// Several modules side by side each have an index, which shows in their
+// stream so that a line can always be told by its module (see tick()).
+// Index 0 is the one module of the demo program and of most tests, and
+// streams exactly as a module without an index did.
+//
 // The class is thread-safe: the streaming thread, the writer and a test may
 // call it at the same time.
 
@@ -105,7 +110,12 @@ public:
     // float of the report, so the position rises by exactly 1.0 per report.
     static constexpr std::uint32_t kEncoder1Wrap = 1u << 24;
 
-    explicit VirtualModule(const VirtualModuleSettings& settings = {});
+    // The highest index whose pattern stays within the report's numbers
+    // (encoder 2's velocity below encoder 1's at 1 kHz).
+    static constexpr std::uint32_t kMaxIndex = 999;
+
+    // `index` is clamped to kMaxIndex.
+    explicit VirtualModule(const VirtualModuleSettings& settings = {}, std::uint32_t index = 0);
 
     VirtualModule(const VirtualModule&) = delete;
     VirtualModule& operator=(const VirtualModule&) = delete;
@@ -125,7 +135,8 @@ public:
     //   averages follow through the averaging filter and start from zero;
     // - encoder 1: one unit further per report (exactly +1.0 at coefficient 1,
     //   offset 0), so a lost report shows as a gap; encoder 2 turns forward at
-    //   0.2..0.8 units a second; velocities per minute in modes 1 and 3;
+    //   n + 0.2..0.8 units a second, n being the module's index;
+    //   velocities per minute in modes 1 and 3;
     // - MATH 1, 2: the formula of the math mode on the reported values, with
     //   the register M of the register mode; 0 for an unknown mode;
     // - outputs: each rule on the reported values. Source 0 (or beyond 15)
@@ -136,7 +147,16 @@ public:
     //   `state` while the conditions hold and the opposite state otherwise.
     // Gate time, resolution, trigger filter, calibration register, trigger
     // registers and MODBUS settings are kept and read back only.
+    //
+    // The module's index n shows in every report: at encoder 2's coefficient
+    // 1 and offset 0, in a per-second mode, the whole part of its velocity is
+    // n (divide by 60 first in a per-minute mode), so one line of a file
+    // names the module that sent it, whatever the file's decimals above 0.
+    // The analogue waveforms of module n run 1.7 n seconds ahead, so that
+    // modules side by side also look apart.
     std::optional<Report> tick();
+
+    std::uint32_t index() const { return index_; }
 
     // Time between two measurement reports (TriggerTime).
     std::chrono::milliseconds reportInterval() const;
@@ -149,6 +169,7 @@ private:
     // through the same fields a write sets.
     std::optional<Report> answerRead(ParamId id, std::uint8_t channel);
 
+    const std::uint32_t index_;
     mutable std::mutex mutex_;
     VirtualModuleSettings settings_;
 
