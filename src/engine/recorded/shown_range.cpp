@@ -67,6 +67,35 @@ void ShownRange::setQuantities(const std::array<bool, kQuantityCount>& quantitie
     }
 }
 
+std::optional<std::pair<double, double>> ShownRange::wholeRange() const {
+    if (loader_ == nullptr) {
+        return std::nullopt;
+    }
+    const auto snap = loader_->snapshot();
+    if (snap.index().size() == 0) {
+        return std::nullopt;
+    }
+    const double first = snap.index().firstX();
+    const double last = snap.index().lastX();
+    return last > first ? std::pair{first, last} : std::pair{first - 0.5, first + 0.5};
+}
+
+std::array<bool, kQuantityCount> ShownRange::quantitiesHeld() const {
+    std::array<bool, kQuantityCount> held{};
+    held.fill(true);
+    if (loader_ != nullptr) {
+        const auto snap = loader_->snapshot();
+        for (std::size_t q = 0; q < kQuantityCount; ++q) {
+            held[q] = snap.index().layout().hasQuantity(q);
+        }
+    }
+    return held;
+}
+
+XSource ShownRange::xSource() const {
+    return loader_ != nullptr ? loader_->snapshot().index().xSource() : XSource::LineNumber;
+}
+
 std::uint32_t ShownRange::reloads() const {
     return loader_ != nullptr ? loader_->progress().reloads : 0;
 }

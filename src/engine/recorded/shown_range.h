@@ -54,6 +54,14 @@ public:
     // The quantities the frame is built for (all at first).
     void setQuantities(const std::array<bool, kQuantityCount>& quantities);
 
+    // The whole file's x range, a unit wide around a single x; none
+    // before the first line.
+    std::optional<std::pair<double, double>> wholeRange() const;
+    // The quantities the file holds (all while there is no file), and
+    // where its x comes from.
+    std::array<bool, kQuantityCount> quantitiesHeld() const;
+    XSource xSource() const;
+
     // Shows `view`: reads lines back when it is drawn from lines and they
     // are not kept. Nothing is done when the view and the data are as at
     // the last call.

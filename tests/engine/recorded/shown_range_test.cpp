@@ -252,6 +252,25 @@ TEST_F(ShownRangeTest, FindsTheLineNearestAnX) {
     }
 }
 
+TEST_F(ShownRangeTest, TellsTheWholeFileAndItsQuantities) {
+    ShownRange range;
+    EXPECT_FALSE(range.wholeRange());
+    const auto held = range.quantitiesHeld();
+    EXPECT_EQ(std::count(held.begin(), held.end(), true), static_cast<long>(kQuantityCount));
+    const auto one = load({write("one.csv", lines(7, 1))}, 1);
+    range.setLoader(one.get());
+    const double x = static_cast<double>(msOf(7)) / 1000;
+    ASSERT_TRUE(range.wholeRange());
+    EXPECT_NEAR(range.wholeRange()->first, x - 0.5, 1e-6);
+    EXPECT_NEAR(range.wholeRange()->second, x + 0.5, 1e-6);
+    EXPECT_EQ(range.quantitiesHeld(), only({kAdc1, kMath2}));
+    EXPECT_EQ(range.xSource(), XSource::DateTime);
+    const auto many = load({write("many.csv", lines(0, 1280))}, 1280);
+    range.setLoader(many.get());
+    EXPECT_NEAR(range.wholeRange()->first, static_cast<double>(msOf(0)) / 1000, 1e-6);
+    EXPECT_NEAR(range.wholeRange()->second, static_cast<double>(msOf(1279)) / 1000, 1e-6);
+}
+
 TEST_F(ShownRangeTest, QueriesInsideTheKeptLinesReadNothing) {
     const auto loader = load({write("a.csv", lines(0, 12'800))}, 12'800);
     ShownRange range;
