@@ -130,7 +130,7 @@ void ShownFrame::buildFromLines(const RecordedData& data, const ShownView& view,
     }
 }
 
-void ShownFrame::buildFromBlocks(const std::vector<IndexBlock>& units, std::size_t first,
+void ShownFrame::buildFromBlocks(const std::vector<IndexBlock>& blocks, std::size_t first,
                                  std::size_t last, const RecordedLayout& layout,
                                  const ShownView& view,
                                  const std::array<bool, kQuantityCount>& built) {
@@ -152,8 +152,8 @@ void ShownFrame::buildFromBlocks(const std::vector<IndexBlock>& units, std::size
     };
     double previousEnd = std::numeric_limits<double>::quiet_NaN();
     if (first > 0) {
-        previousEnd = view.pixel(units[first - 1].lastX);
-        point(previousEnd, units[first - 1], true, false);
+        previousEnd = view.pixel(blocks[first - 1].lastX);
+        point(previousEnd, blocks[first - 1], true, false);
     }
     int column = -1;  // of the last mark, while it gathers the blocks of a column
     std::array<MinMax, kQuantityCount> ranges;
@@ -170,7 +170,7 @@ void ShownFrame::buildFromBlocks(const std::vector<IndexBlock>& units, std::size
         column = -1;
     };
     for (std::size_t b = first; b < last; ++b) {
-        const IndexBlock& block = units[b];
+        const IndexBlock& block = blocks[b];
         const double start = view.pixel(block.firstX);
         const double end = view.pixel(block.lastX);
         const bool jump = gap.between(previousEnd, start);
@@ -205,9 +205,9 @@ void ShownFrame::buildFromBlocks(const std::vector<IndexBlock>& units, std::size
         previousEnd = end;
     }
     closeColumn();
-    if (last < units.size()) {
-        const double next = view.pixel(units[last].firstX);
-        point(next, units[last], false, gap.between(previousEnd, next));
+    if (last < blocks.size()) {
+        const double next = view.pixel(blocks[last].firstX);
+        point(next, blocks[last], false, gap.between(previousEnd, next));
     }
 }
 

@@ -63,8 +63,8 @@ public:
     // the data holds: line by line when there are few, else per column.
     void buildFromLines(const RecordedData& data, const ShownView& view,
                         const std::array<bool, kQuantityCount>& built);
-    // Built from index blocks first..last-1 of `units`.
-    void buildFromBlocks(const std::vector<IndexBlock>& units, std::size_t first, std::size_t last,
+    // Built from index blocks first..last-1 of `blocks` (blocks or coarse blocks).
+    void buildFromBlocks(const std::vector<IndexBlock>& blocks, std::size_t first, std::size_t last,
                          const RecordedLayout& layout, const ShownView& view,
                          const std::array<bool, kQuantityCount>& built);
     void clear();

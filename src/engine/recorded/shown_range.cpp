@@ -170,15 +170,17 @@ bool ShownRange::readBack(std::size_t first, std::size_t end, Kept& into) {
     return true;
 }
 
-ShownRange::Units ShownRange::shownUnits(const RecordedIndex& index) const {
+ShownRange::DrawnBlocks ShownRange::drawnBlocks(const RecordedIndex& index) const {
     const auto [first, last] = shownBlocks(index, view_);
     const auto columns = static_cast<std::size_t>(std::max(view_.width, 1));
     // Many coarse blocks to a column still: the picture is the same.
-    if (last - first < 2 * RecordedIndex::kCoarseFanOut * columns) {
-        return {index.level(false), first, last};
+    const bool coarse = last - first >= 2 * RecordedIndex::kCoarseFanOut * columns;
+    const std::vector<IndexBlock>* blocks = index.level(coarse).units;
+    if (!coarse) {
+        return {blocks, first, last};
     }
     const std::size_t fan = RecordedIndex::kCoarseFanOut;
-    return {index.level(true), first / fan, (last + fan - 1) / fan};
+    return {blocks, first / fan, (last + fan - 1) / fan};
 }
 
 const ShownFrame& ShownRange::frame() {
@@ -197,8 +199,8 @@ const ShownFrame& ShownRange::frame() {
     const auto snap = loader_->snapshot();
     const RecordedIndex& index = snap.index();
     if (index.size() > 0) {
-        const Units units = shownUnits(index);
-        frame_.buildFromBlocks(*units.level.units, units.first, units.last, index.layout(), view_,
+        const DrawnBlocks drawn = drawnBlocks(index);
+        frame_.buildFromBlocks(*drawn.blocks, drawn.first, drawn.last, index.layout(), view_,
                                quantities_);
     }
     return frame_;
@@ -225,14 +227,14 @@ MinMax ShownRange::valueRange(const std::array<bool, kQuantityCount>& quantities
     if (index.size() == 0) {
         return shown;
     }
-    const Units units = shownUnits(index);
+    const DrawnBlocks drawn = drawnBlocks(index);
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
         if (!quantities[q] || !index.layout().hasQuantity(q)) {
             continue;
         }
         MinMax values;
-        for (std::size_t b = units.first; b < units.last; ++b) {
-            values.add((*units.level.units)[b].range[q]);
+        for (std::size_t b = drawn.first; b < drawn.last; ++b) {
+            values.add((*drawn.blocks)[b].range[q]);
         }
         addFinite(shown, values);
     }

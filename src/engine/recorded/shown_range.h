@@ -54,7 +54,7 @@ public:
     // The quantities the frame is built for (all at first).
     void setQuantities(const std::array<bool, kQuantityCount>& quantities);
 
-    // The whole file's x range, a unit wide around a single x; none
+    // The whole file's x range, one wide around a single x; none
     // before the first line.
     std::optional<std::pair<double, double>> wholeRange() const;
     // The quantities the file holds (all while there is no file), and
@@ -114,13 +114,14 @@ private:
     // Lines first..end-1 from the window or `near_` when either holds
     // them, else read back into `near_`; nullptr when unreadable.
     const Kept* linesHolding(std::size_t first, std::size_t end);
-    // The blocks (or coarse blocks) the view is drawn from, when not from lines.
-    struct Units {
-        RecordedIndex::Level level;
+    // The blocks (or coarse blocks) the view is drawn from, when not from
+    // lines: first..last-1 of `blocks`.
+    struct DrawnBlocks {
+        const std::vector<IndexBlock>* blocks = nullptr;
         std::size_t first = 0;
         std::size_t last = 0;
     };
-    Units shownUnits(const RecordedIndex& index) const;
+    DrawnBlocks drawnBlocks(const RecordedIndex& index) const;
     std::uint32_t reloads() const;
 
     const RecordedFileLoader* loader_ = nullptr;
