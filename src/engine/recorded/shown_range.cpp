@@ -44,11 +44,9 @@ std::pair<double, double> paddedValueRange(const MinMax& values) {
     return {low - margin, high + margin};
 }
 
-bool ShownRange::Kept::holds(std::size_t needFirst, std::size_t needEnd, std::size_t nowLines,
+bool ShownRange::Kept::holds(std::size_t needFirst, std::size_t needEnd,
                              std::uint32_t nowReloads) const {
-    const bool grown = needEnd == nowLines && indexLines != nowLines;
-    return valid && reloads == nowReloads && first <= needFirst &&
-           first + lines.size() >= needEnd && !grown;
+    return valid && reloads == nowReloads && first <= needFirst && first + lines.size() >= needEnd;
 }
 
 void ShownRange::setLoader(const RecordedFileLoader* loader) {
@@ -132,8 +130,7 @@ void ShownRange::show(const ShownView& view) {
             // A block more on each side for the lines just outside the range.
             const std::size_t from = first > 0 ? first - 1 : 0;
             const std::size_t to = std::min(last + 1, index.blocks().size());
-            if (!window_.holds(index.firstLineOf(from), index.endLineOf(to - 1), index.size(),
-                               state.reloads)) {
+            if (!window_.holds(index.firstLineOf(from), index.endLineOf(to - 1), state.reloads)) {
                 // A quarter more on each side: a short pan reads nothing.
                 const std::size_t room = (to - from) / 4 + 1;
                 want = index.firstLineOf(from > room ? from - room : 0);
@@ -150,11 +147,9 @@ void ShownRange::show(const ShownView& view) {
 bool ShownRange::readBack(std::size_t first, std::size_t end, Kept& into) {
     const std::uint32_t nowReloads = reloads();
     std::uint64_t bytes = 0;
-    std::size_t lines = 0;
     {
         const auto snap = loader_->snapshot();
         bytes = bytesOf(snap.index(), first, end);
-        lines = snap.index().size();
     }
     into.valid = false;
     std::string error;
@@ -163,7 +158,6 @@ bool ShownRange::readBack(std::size_t first, std::size_t end, Kept& into) {
     }
     into.valid = true;
     into.first = first;
-    into.indexLines = lines;
     into.reloads = nowReloads;
     bytesRead_ += bytes;
     ++reads_;
@@ -243,13 +237,8 @@ MinMax ShownRange::valueRange(const std::array<bool, kQuantityCount>& quantities
 
 const ShownRange::Kept* ShownRange::linesHolding(std::size_t first, std::size_t end) {
     const std::uint32_t nowReloads = reloads();
-    std::size_t lines = 0;
-    {
-        const auto snap = loader_->snapshot();
-        lines = snap.index().size();
-    }
     for (const Kept* kept : {&window_, &near_}) {
-        if (kept->holds(first, end, lines, nowReloads)) {
+        if (kept->holds(first, end, nowReloads)) {
             return kept;
         }
     }

@@ -92,13 +92,11 @@ private:
     struct Kept {
         bool valid = false;
         std::size_t first = 0;
-        std::size_t indexLines = 0;  // lines the index had when they were read
-        std::uint32_t reloads = 0;   // the loader's count when they were read
+        std::uint32_t reloads = 0;  // the loader's count when they were read
         RecordedData lines;
-        // Holds lines first..end-1 of an index of `indexLines` lines. Lines
-        // at the end of a grown index are read anew.
-        bool holds(std::size_t needFirst, std::size_t needEnd, std::size_t nowLines,
-                   std::uint32_t nowReloads) const;
+        // Holds lines first..end-1 of the file as it is now: lines a growing
+        // file gained since are not held, and a file read anew holds none.
+        bool holds(std::size_t needFirst, std::size_t needEnd, std::uint32_t nowReloads) const;
     };
     // What the data is: the frame is rebuilt when it changes.
     struct State {

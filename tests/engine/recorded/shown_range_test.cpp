@@ -45,11 +45,13 @@ std::int64_t msOf(int i) {
 // Half a millisecond before line i: a view's edge that no line is on.
 double justBefore(int i) { return (static_cast<double>(msOf(i)) - 0.5) / 1000; }
 
-std::string lines(int first, int count) {
+// Lines first..first+count-1, with the values of lines `valuesFrom` on.
+std::string lines(int first, int count, int valuesFrom = -1) {
     std::string text;
     for (int i = first; i < first + count; ++i) {
+        const int values = valuesFrom < 0 ? i : valuesFrom + i - first;
         text += test::writtenLine(fileSettings(), test::clockFromMilliseconds(msOf(i)),
-                                  static_cast<std::uint32_t>(i), test::sampleMeasurement(i));
+                                  static_cast<std::uint32_t>(i), test::sampleMeasurement(values));
     }
     return text;
 }
@@ -191,6 +193,29 @@ TEST_F(ShownRangeTest, ReadsAGrowingFileAgainAtItsEnd) {
     const ShownFrame& frame = range.frame();
     ASSERT_EQ(frame.marks().size(), 102u);  // 249 to 350
     EXPECT_NEAR(frame.values(kAdc1).back().last, 175, 5e-4);
+}
+
+TEST_F(ShownRangeTest, ReadsAFileReplacedUnderItAgain) {
+    const auto path = write("replaced.csv", lines(0, 300));
+    RecordedFileLoader::Options options;
+    options.follow = true;
+    options.pollInterval = 10ms;
+    const auto loader = load({path}, 300, options);
+    ShownRange range;
+    range.setLoader(loader.get());
+    const ShownView view{justBefore(100), justBefore(200), 1000};
+    range.show(view);
+    ASSERT_TRUE(range.fromLines());
+    EXPECT_NEAR(range.frame().values(kAdc1)[51].low, 75, 5e-4);  // line 150
+
+    // The same times with other values.
+    const auto other = write("other.csv", lines(0, 300, 5000));
+    std::filesystem::rename(other, path);
+    ASSERT_TRUE(loader->waitFor(
+        [](const auto& p) { return p.reloads == 1 && p.caughtUp && p.lines == 300; }, kPatience));
+    range.show(view);
+    EXPECT_EQ(range.reads(), 2u);
+    EXPECT_NEAR(range.frame().values(kAdc1)[51].low, 2575, 5e-4);  // from line 5150's values
 }
 
 TEST_F(ShownRangeTest, TheValueRangeIsThatOfTheShownQuantities) {
