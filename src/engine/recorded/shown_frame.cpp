@@ -9,10 +9,6 @@
 namespace voltrix {
 namespace {
 
-// Beyond this a pixel is off the area whatever its size: an infinite x is
-// drawn as a line to the edge.
-constexpr double kFarPixel = 1e5;
-
 ShownValues single(float v) { return {v, v, v, v}; }
 
 }  // namespace
@@ -21,7 +17,7 @@ double ShownView::pixel(double x) const {
     const double size = upper - lower;
     const double scale = size > 0 ? static_cast<double>(width) / size : 0;
     // NaN stays NaN.
-    return std::clamp((x - lower) * scale, -kFarPixel, kFarPixel);
+    return std::clamp((x - lower) * scale, -ShownView::kFarPixel, ShownView::kFarPixel);
 }
 
 void ShownFrame::clear() {

@@ -43,6 +43,10 @@ struct ShownValues {
 
 // The x range shown across a width of pixel columns.
 struct ShownView {
+    // Beyond this a pixel is off the area whatever its size: an infinite
+    // value is drawn as a line to the edge.
+    static constexpr double kFarPixel = 1e5;
+
     double lower = 0;
     double upper = 0;
     int width = 1;

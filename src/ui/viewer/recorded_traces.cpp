@@ -15,9 +15,6 @@ const QRgb kOutputColours[kOutputCount] = {qRgb(255, 96, 96),  qRgb(96, 255, 96)
                                           qRgb(255, 96, 255), qRgb(96, 255, 255)};
 constexpr double kLaneLow = 0.2;   // LO within a lane of height 1
 constexpr double kLaneHigh = 0.8;  // HI
-// Beyond this a pixel is off the widget whatever its size: an infinite
-// value is drawn as a line to the edge.
-constexpr double kFarPixel = 1e5;
 
 // The affine map of one linear axis from coordinates to pixels.
 struct PixelMap {
@@ -29,7 +26,8 @@ struct PixelMap {
     }
     double operator()(double coordinate) const {
         // NaN stays NaN, and so ends the line.
-        return std::clamp(origin + (coordinate - lower) * scale, -kFarPixel, kFarPixel);
+        return std::clamp(origin + (coordinate - lower) * scale, -ShownView::kFarPixel,
+                          ShownView::kFarPixel);
     }
     double origin = 0;
     double lower = 0;
