@@ -5,7 +5,8 @@
 // core against a plain getline reader; the real voltrix-view started on each
 // file and timed from its start until the whole file is read, with its peak
 // memory, then started again to read the index it kept; the chart in this
-// process: a redraw of the whole file and zooms to 10 s read back from it.
+// process: a redraw of the whole file and zooms to 10 s read back from it,
+// and the cursor swept over such a zoom, with the bytes it read.
 // The last line sums up the long file.
 //   voltrix-view-bench [hours] [picture.png]
 // (with a picture: the viewer's window on the long file, saved there)
@@ -377,6 +378,12 @@ int main(int argc, char** argv) {
     std::printf("(g) zoom to 10 s somewhere in it, lines read back from the file and drawn: "
                 "mean %.1f ms, slowest %.1f ms of %d\n",
                 window.meanZoomMs, window.slowestZoomMs, window.zooms);
+    const CursorSweepFigures sweep = measureCursorSweep(longFile, layout);
+    std::printf("(h) the cursor swept over a zoom to 10 s, a pixel at a time: %d moves (%d "
+                "with a readout), mean %.3f ms; bytes read from the file meanwhile: %llu (shown "
+                "range), %lld (the system's count of this process's reads)\n",
+                sweep.moves, sweep.readouts, sweep.meanMoveMs,
+                static_cast<unsigned long long>(sweep.bytesReadBack), sweep.bytesReadBySystem);
     if (picture != nullptr && !saveViewerPicture(longFile, layout, picture)) {
         std::fprintf(stderr, "cannot save %s\n", picture);
     }

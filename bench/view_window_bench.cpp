@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <string>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPixmap>
 
 #include "engine/recorded/recorded_file_loader.h"
@@ -19,6 +22,20 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Bytes this process has read through the system (files, pipes), -1 where
+// /proc/self/io is not there.
+long long bytesReadBySystem() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = -1;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return -1;
 }
 
 }  // namespace
@@ -82,6 +99,52 @@ ViewerWindowFigures measureViewerWindow(const std::filesystem::path& path,
     figures.meanZoomMs = zoomTotal / kZooms;
     figures.zooms = kZooms;
     chart.setLoader(nullptr);
+    return figures;
+}
+
+CursorSweepFigures measureCursorSweep(const std::filesystem::path& path,
+                                      const RecordedLayout& layout) {
+    CursorSweepFigures figures;
+    ViewerWindow window(layout);
+    window.resize(1920, 1080);
+    window.show();
+    if (!window.openFile(QString::fromStdString(path.string()), layout)) {
+        return figures;
+    }
+    window.loader()->waitFor([](const RecordedLoadProgress& p) { return p.finished; },
+                             std::chrono::hours(1));
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    RecordedChart* chart = window.chart();
+    const QCPRange whole = chart->xAxis->range();
+    const double middle = whole.center();
+    chart->xAxis->setRange(middle - 5, middle + 5);
+    chart->replot(QCustomPlot::rpImmediateRefresh);
+    QApplication::processEvents();
+
+    const QRect area = chart->axisRect()->rect();
+    const std::uint64_t readBack = chart->shownRange().bytesRead();
+    // What reading /proc/self/io itself counts.
+    const long long probe = bytesReadBySystem();
+    const long long overhead = bytesReadBySystem() - probe;
+    const long long before = bytesReadBySystem();
+    const auto start = Clock::now();
+    for (int x = area.left(); x <= area.right(); ++x) {
+        const QPointF at(x, area.center().y());
+        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(chart, &move);
+        ++figures.moves;
+        figures.readouts += window.readout().isEmpty() ? 0 : 1;
+    }
+    const double ms = msSince(start);
+    const long long after = bytesReadBySystem();
+    if (before >= 0 && after >= 0) {
+        figures.bytesReadBySystem = after - before - overhead;
+    }
+    figures.bytesReadBack = chart->shownRange().bytesRead() - readBack;
+    figures.meanMoveMs = figures.moves > 0 ? ms / figures.moves : 0;
     return figures;
 }
 

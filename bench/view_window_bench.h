@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 #include "engine/recorded/recorded_layout.h"
@@ -24,6 +25,19 @@ struct ViewerWindowFigures {
 
 ViewerWindowFigures measureViewerWindow(const std::filesystem::path& path,
                                         const RecordedLayout& layout);
+
+// The viewer's window on the file, zoomed to 10 s in its middle, and the
+// mouse moved over the chart a pixel at a time: what the readout costs.
+struct CursorSweepFigures {
+    int moves = 0;
+    int readouts = 0;  // moves after which the readout showed a line
+    double meanMoveMs = 0;
+    std::uint64_t bytesReadBack = 0;  // the shown range's count over the sweep
+    long long bytesReadBySystem = -1;  // this process's reads meanwhile (Linux's rchar)
+};
+
+CursorSweepFigures measureCursorSweep(const std::filesystem::path& path,
+                                      const RecordedLayout& layout);
 
 // The viewer's window with the whole file loaded, saved as a picture.
 bool saveViewerPicture(const std::filesystem::path& path, const RecordedLayout& layout,

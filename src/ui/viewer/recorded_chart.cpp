@@ -3,20 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
-#include <tuple>
 
 #include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 
-#include "ui/chart/chart_view.h"
-#include "ui/chart/column_spans.h"
-#include "ui/chart/span_painter.h"
-#include "engine/recorded/time_gap.h"
 #include "engine/text/units.h"
-#include "ui/viewer/span_canvas.h"
+#include "ui/chart/chart_view.h"
+#include "ui/viewer/recorded_traces.h"
 #include "ui/viewer/time_axis.h"
 
 namespace voltrix {
@@ -25,446 +20,8 @@ namespace {
 const QColor kPlotBackground(40, 40, 40);
 const QColor kGridColour(90, 90, 90);
 const QColor kCursorColour(255, 255, 255, 180);
-// Outputs 1 to 6, top to bottom, each in its own lane.
-const QRgb kOutputColours[kOutputCount] = {qRgb(255, 96, 96),  qRgb(96, 255, 96),
-                                          qRgb(96, 160, 255), qRgb(255, 255, 96),
-                                          qRgb(255, 96, 255), qRgb(96, 255, 255)};
-constexpr double kLaneLow = 0.2;   // LO within a lane of height 1
-constexpr double kLaneHigh = 0.8;  // HI
-// Beyond this a pixel is off the widget whatever its size: an infinite
-// value is drawn as a line to the edge.
-constexpr double kFarPixel = 1e5;
-
-// The affine map of one linear axis from coordinates to pixels.
-struct PixelMap {
-    explicit PixelMap(const QCPAxis* axis) {
-        const QCPRange range = axis->range();
-        origin = axis->coordToPixel(range.lower);
-        lower = range.lower;
-        scale = range.size() > 0 ? (axis->coordToPixel(range.upper) - origin) / range.size() : 0;
-    }
-    double operator()(double coordinate) const {
-        // NaN stays NaN, and so ends the line.
-        return std::clamp(origin + (coordinate - lower) * scale, -kFarPixel, kFarPixel);
-    }
-    double origin = 0;
-    double lower = 0;
-    double scale = 0;
-};
 
 }  // namespace
-
-// What both kinds of trace share: they draw from the chart's data, which
-// QCustomPlot knows nothing of, so they neither take part in selection nor
-// in fitting the axes, and they fill whole pixels.
-class RecordedTrace : public QCPAbstractPlottable {
-public:
-    RecordedTrace(RecordedChart* chart, QCPAxis* keyAxis, QCPAxis* valueAxis)
-        : QCPAbstractPlottable(keyAxis, valueAxis), chart_(chart) {
-        setSelectable(QCP::stNone);
-        // Spans are whole pixels: blending would only blur them, and cost.
-        setAntialiased(false);
-    }
-
-    double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
-    QCPRange getKeyRange(bool& found, QCP::SignDomain) const override {
-        found = false;
-        return {};
-    }
-    QCPRange getValueRange(bool& found, QCP::SignDomain, const QCPRange&) const override {
-        found = false;
-        return {};
-    }
-
-protected:
-    void drawLegendIcon(QCPPainter*, const QRectF&) const override {}
-
-    RecordedChart* chart_;
-    ColumnSpanBuilder spans_;
-    SpanPainter painter_;
-};
-
-// The quantities of one lane, in their order, each over the ones before.
-class QuantitiesTrace : public RecordedTrace {
-public:
-    QuantitiesTrace(RecordedChart* chart, int lane, QCPAxisRect* rect)
-        : RecordedTrace(chart, rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft)),
-          lane_(lane) {}
-
-protected:
-    void draw(QCPPainter* painter) override;
-
-private:
-    // The column spans of `quantity` in `spans_`: from lines read back, or
-    // from the index's blocks.
-    void buildSpans(const RecordedData& data, std::size_t quantity);
-    void buildSpans(const RecordedIndex& index, std::size_t quantity);
-
-    int lane_;
-    SpanCanvas canvas_;
-};
-
-// The six outputs as step lines, one lane each.
-class OutputsTrace : public RecordedTrace {
-public:
-    using RecordedTrace::RecordedTrace;
-
-protected:
-    void draw(QCPPainter* painter) override;
-
-private:
-    // What is drawn, left to right: a line, the lines or blocks of a pixel
-    // column, or a line just outside the range. The states of its first and
-    // last line, those HI on every line and on any.
-    struct Mark {
-        double x = 0;
-        std::uint8_t first = 0;
-        std::uint8_t all = 0xFF;
-        std::uint8_t any = 0;
-        std::uint8_t last = 0;
-        bool filled = false;
-        bool step = false;         // a line: the step into its states stands at its x
-        bool breakBefore = false;  // the time jumps before it
-        void add(std::uint8_t f, std::uint8_t a, std::uint8_t y, std::uint8_t l) {
-            first = filled ? first : f;
-            filled = true;
-            all &= a;
-            any |= y;
-            last = l;
-        }
-    };
-    // The marks of the lines read back, or of the index's blocks, with
-    // breaks where the quantities break (the same TimeGapRule, on the same
-    // neighbours).
-    void markLines(const RecordedData& data);
-    void markBlocks(const RecordedIndex& index);
-
-    std::vector<Mark> marks_;
-};
-
-void QuantitiesTrace::draw(QCPPainter* painter) {
-    if (lane_ >= chart_->laneCount_) {
-        return;
-    }
-    applyDefaultAntialiasingHint(painter);
-    const RecordedData* detail = chart_->shownDetail();
-    const auto snapshot = chart_->snapshot();
-    if (!snapshot || snapshot->index().size() == 0) {
-        return;
-    }
-    const RecordedIndex& index = snapshot->index();
-    const std::array<bool, kQuantityCount>& drawn = chart_->lanes_[lane_].quantities;
-    const bool onCanvas = SpanCanvas::canPaintOn(*painter) && !painter->antialiasing();
-    if (onCanvas) {
-        canvas_.begin(clipRect());
-    }
-    for (std::size_t q = 0; q < kQuantityCount; ++q) {
-        if (!drawn[q] || !index.layout().hasQuantity(q)) {
-            continue;
-        }
-        if (detail != nullptr) {
-            buildSpans(*detail, q);
-        } else {
-            buildSpans(index, q);
-        }
-        const QColor colour = chartSeriesColour(static_cast<int>(q));
-        if (onCanvas) {
-            canvas_.add(spans_.lines(), colour);
-        } else {
-            painter_.draw(*painter, spans_.lines(), QPen(colour, RecordedChart::kLineWidth));
-        }
-    }
-    if (onCanvas) {
-        canvas_.end(*painter);
-    }
-}
-
-void QuantitiesTrace::buildSpans(const RecordedData& data, std::size_t quantity) {
-    const std::span<const float> values = data.values(quantity);
-    const std::span<const double> x = data.x();
-    const PixelMap keyPixel(keyAxis());
-    const PixelMap valuePixel(valueAxis());
-    const std::vector<std::size_t>& starts = chart_->columnStarts(data);
-    const int width = static_cast<int>(starts.size()) - 1;
-    const double left = keyAxis()->axisRect()->left();
-    const std::size_t first = starts.front();
-    const std::size_t last = starts.back();
-    spans_.clear();
-    // A jump in time breaks the line, as in the blocks: between two lines,
-    // two pixel columns of lines, or a column and a line just outside.
-    const bool perLine = last - first <= 2 * static_cast<std::size_t>(width);
-    const TimeGapRule gap = perLine ? TimeGapRule(width, last - first) : TimeGapRule::forColumns();
-    double previousX = std::numeric_limits<double>::quiet_NaN();
-    const auto breakAtGap = [&](double px) {
-        if (gap.between(previousX, px)) {
-            spans_.breakLine();
-        }
-        previousX = px;
-    };
-    const auto addLine = [&](std::size_t i) {
-        const double px = keyPixel(x[i]);
-        breakAtGap(px);
-        spans_.add({px, valuePixel(values[i])});
-    };
-    // The lines just outside the range too, so that the line reaches the edges.
-    if (first > 0) {
-        addLine(first - 1);
-    }
-    if (perLine) {
-        for (std::size_t i = first; i < last; ++i) {
-            addLine(i);
-        }
-    } else {
-        for (int c = 0; c < width; ++c) {
-            const std::size_t a = starts[c];
-            const std::size_t b = starts[c + 1];
-            if (a == b) {
-                continue;  // a run of such columns is a jump in time
-            }
-            const double cx = left + c + 0.5;
-            breakAtGap(cx);
-            const MinMax range = data.minMax(quantity, a, b);
-            if (range.empty()) {
-                spans_.breakLine();
-                continue;
-            }
-            // First, lowest, highest, last: the column's span, joined to its
-            // neighbours where the data goes on.
-            if (!std::isnan(values[a])) {
-                spans_.add({cx, valuePixel(values[a])});
-            }
-            spans_.add({cx, valuePixel(range.min)});
-            spans_.add({cx, valuePixel(range.max)});
-            if (!std::isnan(values[b - 1])) {
-                spans_.add({cx, valuePixel(values[b - 1])});
-            }
-        }
-    }
-    if (last < data.size()) {
-        addLine(last);
-    }
-}
-
-void QuantitiesTrace::buildSpans(const RecordedIndex& index, std::size_t quantity) {
-    const RecordedChart::ShownUnits shown = chart_->shownUnits(index);
-    const std::vector<IndexBlock>& blocks = *shown.level.units;
-    const std::size_t first = shown.first;
-    const std::size_t last = shown.last;
-    const PixelMap keyPixel(keyAxis());
-    const PixelMap valuePixel(valueAxis());
-    const int width = std::max(keyAxis()->axisRect()->width(), 1);
-    const double left = keyAxis()->axisRect()->left();
-    spans_.clear();
-    const auto addValue = [&](double x, float v) {
-        if (!std::isnan(v)) {
-            spans_.add({x, valuePixel(v)});
-        }
-    };
-    // The blocks of one pixel column.
-    int column = -1;
-    MinMax range;
-    float firstValue = 0;
-    float lastValue = 0;
-    const auto flush = [&] {
-        if (column < 0) {
-            return;
-        }
-        if (range.empty()) {
-            spans_.breakLine();
-        } else {
-            const double cx = left + column + 0.5;
-            addValue(cx, firstValue);
-            spans_.add({cx, valuePixel(range.min)});
-            spans_.add({cx, valuePixel(range.max)});
-            addValue(cx, lastValue);
-        }
-        column = -1;
-    };
-    // Where the time jumps (a recording stopped and started again, the next
-    // file of a split set) the line breaks.
-    const TimeGapRule gap(width, last - first);
-    double previousEnd = std::numeric_limits<double>::quiet_NaN();
-    if (first > 0) {
-        previousEnd = keyPixel(blocks[first - 1].lastX);
-        addValue(previousEnd, blocks[first - 1].last[quantity]);
-    }
-    for (std::size_t b = first; b < last; ++b) {
-        const IndexBlock& block = blocks[b];
-        const double start = keyPixel(block.firstX);
-        const double end = keyPixel(block.lastX);
-        if (gap.between(previousEnd, start)) {
-            flush();
-            spans_.breakLine();
-        }
-        const int c = std::clamp(static_cast<int>(std::floor(start - left)), 0, width - 1);
-        if (c != column) {
-            flush();
-            column = c;
-            range = MinMax();
-            firstValue = block.first[quantity];
-        }
-        range.add(block.range[quantity]);
-        lastValue = block.last[quantity];
-        if (gap.between(start, end)) {
-            // The jump is inside the unit: its last line stands after it.
-            flush();
-            spans_.breakLine();
-            addValue(end, block.last[quantity]);
-        }
-        previousEnd = end;
-    }
-    flush();
-    if (last < blocks.size()) {
-        if (gap.between(previousEnd, keyPixel(blocks[last].firstX))) {
-            spans_.breakLine();
-        }
-        addValue(keyPixel(blocks[last].firstX), blocks[last].first[quantity]);
-    }
-}
-
-void OutputsTrace::draw(QCPPainter* painter) {
-    if (!chart_->outputsShown_) {
-        return;
-    }
-    applyDefaultAntialiasingHint(painter);
-    const RecordedData* detail = chart_->shownDetail();
-    const auto snapshot = chart_->snapshot();
-    if (!snapshot || snapshot->index().size() == 0 ||
-        !snapshot->index().layout().has(LogColumn::Output)) {
-        return;
-    }
-    marks_.clear();
-    if (detail != nullptr) {
-        markLines(*detail);
-    } else {
-        markBlocks(snapshot->index());
-    }
-    for (std::size_t n = 0; n < kOutputCount; ++n) {
-        const std::uint8_t bit = static_cast<std::uint8_t>(1u << n);
-        const double lane = static_cast<double>(kOutputCount - 1 - n);
-        const double low = valueAxis()->coordToPixel(lane + kLaneLow);
-        const double high = valueAxis()->coordToPixel(lane + kLaneHigh);
-        const auto level = [&](std::uint8_t states) { return (states & bit) != 0 ? high : low; };
-        spans_.clear();
-        const Mark* previous = nullptr;
-        for (const Mark& mark : marks_) {
-            if (mark.breakBefore) {
-                spans_.breakLine();
-            } else if (mark.step && previous != nullptr) {
-                spans_.add({mark.x, level(previous->last)});  // the step
-            }
-            spans_.add({mark.x, level(mark.first)});
-            if ((mark.all & bit) == 0 && (mark.any & bit) != 0) {
-                spans_.add({mark.x, low});
-                spans_.add({mark.x, high});
-            }
-            spans_.add({mark.x, level(mark.last)});
-            previous = &mark;
-        }
-        painter_.draw(*painter, spans_.lines(), QPen(QColor(kOutputColours[n]), 1));
-    }
-}
-
-void OutputsTrace::markLines(const RecordedData& data) {
-    const PixelMap keyPixel(keyAxis());
-    const double left = keyAxis()->axisRect()->left();
-    const std::span<const std::uint8_t> outputs = data.outputs();
-    const std::span<const double> x = data.x();
-    // The columns of the quantities' area, which this band lines up with.
-    const std::vector<std::size_t>& starts = chart_->columnStarts(data);
-    const int width = static_cast<int>(starts.size()) - 1;
-    // The lines just outside the range too, so that the steps reach the edges.
-    const std::size_t first = starts.front() > 0 ? starts.front() - 1 : 0;
-    const std::size_t last = std::min(starts.back() + 1, outputs.size());
-    const bool perLine = starts.back() - starts.front() <= 2 * static_cast<std::size_t>(width);
-    const TimeGapRule gap = perLine ? TimeGapRule(width, starts.back() - starts.front())
-                                    : TimeGapRule::forColumns();
-    const auto add = [&](Mark mark) {
-        mark.breakBefore = !marks_.empty() && gap.between(marks_.back().x, mark.x);
-        marks_.push_back(mark);
-    };
-    const auto line = [&](std::size_t i) {
-        Mark mark;
-        mark.x = keyPixel(x[i]);
-        mark.add(outputs[i], outputs[i], outputs[i], outputs[i]);
-        mark.step = perLine;  // each line's step
-        add(mark);
-    };
-    if (perLine) {
-        for (std::size_t i = first; i < last; ++i) {
-            line(i);
-        }
-        return;
-    }
-    // A pixel column's lines at a time.
-    if (first < starts.front()) {
-        line(first);
-    }
-    for (int c = 0; c < width; ++c) {
-        if (starts[c] == starts[c + 1]) {
-            continue;
-        }
-        Mark mark;
-        mark.x = left + c + 0.5;
-        for (std::size_t i = starts[c]; i < starts[c + 1]; ++i) {
-            mark.add(outputs[i], outputs[i], outputs[i], outputs[i]);
-        }
-        add(mark);
-    }
-    if (starts.back() < outputs.size()) {
-        line(starts.back());
-    }
-}
-
-void OutputsTrace::markBlocks(const RecordedIndex& index) {
-    const PixelMap keyPixel(keyAxis());
-    const int width = std::max(keyAxis()->axisRect()->width(), 1);
-    const double left = keyAxis()->axisRect()->left();
-    const RecordedChart::ShownUnits shown = chart_->shownUnits(index);
-    const std::vector<IndexBlock>& blocks = *shown.level.units;
-    const std::size_t first = shown.first;
-    const std::size_t last = shown.last;
-    const TimeGapRule gap(width, last - first);
-    const auto point = [&](double x, std::uint8_t states, bool breakBefore) {
-        Mark mark;
-        mark.x = x;
-        mark.add(states, states, states, states);
-        mark.breakBefore = breakBefore;
-        marks_.push_back(mark);
-    };
-    double previousEnd = std::numeric_limits<double>::quiet_NaN();
-    if (first > 0) {
-        previousEnd = keyPixel(blocks[first - 1].lastX);
-        point(previousEnd, blocks[first - 1].outputsLast, false);
-    }
-    int column = -1;  // of the last mark, while it gathers the blocks of a column
-    for (std::size_t b = first; b < last; ++b) {
-        const IndexBlock& block = blocks[b];
-        const double start = keyPixel(block.firstX);
-        const double end = keyPixel(block.lastX);
-        const bool jump = gap.between(previousEnd, start);
-        const int c = std::clamp(static_cast<int>(std::floor(start - left)), 0, width - 1);
-        if (jump || c != column) {
-            Mark mark;
-            mark.x = left + c + 0.5;
-            mark.breakBefore = jump;
-            marks_.push_back(mark);
-            column = c;
-        }
-        marks_.back().add(block.outputsFirst, block.outputsAll, block.outputsAny,
-                          block.outputsLast);
-        if (gap.between(start, end)) {
-            // The jump is inside the block: its last line stands after it.
-            point(end, block.outputsLast, true);
-            column = -1;
-        }
-        previousEnd = end;
-    }
-    if (last < blocks.size()) {
-        const double next = keyPixel(blocks[last].firstX);
-        point(next, blocks[last].outputsFirst, gap.between(previousEnd, next));
-    }
-}
 
 RecordedChart::RecordedChart(QWidget* parent) : QCustomPlot(parent) {
     setObjectName(QStringLiteral("RecordedChart"));
@@ -534,10 +91,14 @@ RecordedChart::RecordedChart(QWidget* parent) : QCustomPlot(parent) {
                 xRangeChanged(range);
             });
 
-    for (std::size_t n = 0; n < lanes_.size(); ++n) {
-        new QuantitiesTrace(this, static_cast<int>(n), lanes_[n].rect);  // owned by the plot
+    for (Lane& lane : lanes_) {
+        lane.trace = new QuantitiesTrace(&range_, lane.rect);  // owned by the plot
     }
-    new OutputsTrace(this, outputsX, outputsY);  // owned by the plot
+    outputsTrace_ = new OutputsTrace(&range_, outputsRect_);  // owned by the plot
+    // Every picture (on the screen, or saved) is laid out first: the shown
+    // range then has its final width, and reads what it needs before the
+    // traces paint.
+    connect(this, &QCustomPlot::afterLayout, this, &RecordedChart::showRange);
 
     // The cursor on a layer of its own, so that moving it repaints only it.
     addLayer(QStringLiteral("cursor"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
@@ -579,20 +140,12 @@ RecordedChart::RecordedChart(QWidget* parent) : QCustomPlot(parent) {
 }
 
 void RecordedChart::setLoader(const RecordedFileLoader* loader) {
-    loader_ = loader;
+    range_.setLoader(loader);
     xSourceApplied_ = false;
     followEnd_ = true;
-    columns_ = {};
     setCursorX(std::numeric_limits<double>::quiet_NaN());
     arrangeLanes();
     dataGrew();
-}
-
-std::optional<RecordedFileLoader::Snapshot> RecordedChart::snapshot() const {
-    if (loader_ == nullptr) {
-        return std::nullopt;
-    }
-    return loader_->snapshot();
 }
 
 void RecordedChart::setQuantityShown(std::size_t quantity, bool shown) {
@@ -684,22 +237,11 @@ std::vector<QCPAxisRect*> RecordedChart::rects() const {
     return all;
 }
 
-std::array<bool, kQuantityCount> RecordedChart::quantitiesInFile() const {
-    std::array<bool, kQuantityCount> inFile;
-    inFile.fill(true);
-    if (const auto snap = snapshot()) {
-        for (std::size_t q = 0; q < kQuantityCount; ++q) {
-            inFile[q] = snap->index().layout().hasQuantity(q);
-        }
-    }
-    return inFile;
-}
-
 void RecordedChart::arrangeLanes() {
     for (Lane& lane : lanes_) {
         lane.quantities.fill(false);
     }
-    inFile_ = quantitiesInFile();
+    inFile_ = range_.quantitiesHeld();
     int count = 1;
     if (laneLayout_ == LaneLayout::OneAxis) {
         lanes_[0].quantities = shown_;
@@ -736,6 +278,8 @@ void RecordedChart::arrangeLanes() {
         Lane& lane = lanes_[static_cast<std::size_t>(n)];
         const bool shown = n < count;
         lane.rect->setVisible(shown);
+        lane.trace->setVisible(shown);
+        lane.trace->setQuantities(lane.quantities);
         if (!shown) {
             lane.cursor->setVisible(false);
             lane.name->setVisible(false);
@@ -767,6 +311,8 @@ void RecordedChart::arrangeLanes() {
         grid->setRowStretchFactor(n, std::pow(1.5, step));
     }
     outputsRect_->setVisible(outputsShown_);
+    outputsTrace_->setVisible(outputsShown_);
+    range_.setQuantities(shown_);
     if (outputsShown_) {
         grid->addElement(count, 0, outputsRect_);
     }
@@ -776,15 +322,10 @@ void RecordedChart::arrangeLanes() {
 }
 
 std::optional<QCPRange> RecordedChart::fullRange() const {
-    const auto snap = snapshot();
-    if (!snap || snap->index().size() == 0) {
-        return std::nullopt;
+    if (const auto whole = range_.wholeRange()) {
+        return QCPRange(whole->first, whole->second);
     }
-    QCPRange range(snap->index().firstX(), snap->index().lastX());
-    if (range.size() <= 0) {
-        range = QCPRange(range.lower - 0.5, range.lower + 0.5);
-    }
-    return range;
+    return std::nullopt;
 }
 
 void RecordedChart::applyXSource(XSource source) {
@@ -813,7 +354,7 @@ void RecordedChart::applyXSource(XSource source) {
 }
 
 void RecordedChart::dataGrew() {
-    if (quantitiesInFile() != inFile_) {
+    if (range_.quantitiesHeld() != inFile_) {
         arrangeLanes();  // a stream's columns were chosen
     }
     const std::optional<QCPRange> full = fullRange();
@@ -823,7 +364,7 @@ void RecordedChart::dataGrew() {
     }
     if (!xSourceApplied_) {
         xSourceApplied_ = true;
-        applyXSource(snapshot()->index().xSource());
+        applyXSource(range_.xSource());
         showWholeFile();
         return;
     }
@@ -866,183 +407,30 @@ void RecordedChart::xRangeChanged(const QCPRange& range) {
     fitValueAxis();
 }
 
-std::pair<std::size_t, std::size_t> RecordedChart::shownLines() const {
-    if (loader_ == nullptr) {
-        return {0, 0};
-    }
+void RecordedChart::showRange() {
     const QCPRange range = xAxis->range();
-    std::size_t lowBlock = 0;
-    std::size_t highBlock = 0;
-    std::size_t lines = 0;
-    std::array<std::pair<std::size_t, std::size_t>, 2> blockLines{};
-    {
-        const auto snap = loader_->snapshot();
-        const RecordedIndex& index = snap.index();
-        lines = index.size();
-        lowBlock = index.blockAtOrAfter(range.lower);
-        // The block where lines beyond the right edge begin.
-        highBlock = index.blockAtOrAfter(std::nextafter(range.upper, HUGE_VAL));
-        const auto linesOf = [&](std::size_t b) {
-            return b < index.blocks().size() ? std::pair{index.firstLineOf(b), index.endLineOf(b)}
-                                             : std::pair{lines, lines};
-        };
-        blockLines = {linesOf(lowBlock), linesOf(highBlock)};
-    }
-    // Within the edge blocks, line by line.
-    const auto firstAtOrAfter = [&](std::pair<std::size_t, std::size_t> block, double x,
-                                    bool after) {
-        RecordedData read;
-        std::string error;
-        if (block.first >= block.second || !loader_->readLines(block.first, block.second, read, error)) {
-            return block.first;
-        }
-        const std::span<const double> xs = read.x();
-        const auto it = after ? std::upper_bound(xs.begin(), xs.end(), x)
-                              : std::lower_bound(xs.begin(), xs.end(), x);
-        return block.first + static_cast<std::size_t>(it - xs.begin());
-    };
-    const std::size_t first = firstAtOrAfter(blockLines[0], range.lower, false);
-    // The line exactly at the right edge is shown too.
-    const std::size_t last = std::max(first, firstAtOrAfter(blockLines[1], range.upper, true));
-    return {first, std::min(last, lines)};
+    range_.show({range.lower, range.upper, std::max(axisRect()->width(), 1)});
 }
 
-RecordedChart::ShownUnits RecordedChart::shownUnits(const RecordedIndex& index) const {
-    const auto [first, last] = shownBlocks(index);
-    const auto columns = static_cast<std::size_t>(std::max(axisRect()->width(), 1));
-    // Many coarse blocks to a column still: the picture is the same.
-    if (last - first < 2 * RecordedIndex::kCoarseFanOut * columns) {
-        return {index.level(false), first, last};
-    }
-    const std::size_t fan = RecordedIndex::kCoarseFanOut;
-    return {index.level(true), first / fan, (last + fan - 1) / fan};
+std::pair<std::size_t, std::size_t> RecordedChart::shownLines() {
+    showRange();
+    return range_.shownLines();
 }
 
-std::pair<std::size_t, std::size_t> RecordedChart::shownBlocks(const RecordedIndex& index) const {
-    const QCPRange range = xAxis->range();
-    const std::size_t first = index.blockAtOrAfter(range.lower);
-    const std::size_t last = std::min(index.blockAtOrAfter(range.upper) + 1, index.blocks().size());
-    return {first, std::max(first, last)};
-}
-
-const RecordedData* RecordedChart::shownDetail() {
-    if (loader_ == nullptr) {
-        return nullptr;
-    }
-    const std::uint32_t reloads = loader_->progress().reloads;
-    std::size_t want = 0;
-    std::size_t wantEnd = 0;
-    {
-        const auto snap = loader_->snapshot();
-        const RecordedIndex& index = snap.index();
-        const auto [first, last] = shownBlocks(index);
-        // Blocks at least two pixels apart are too coarse: each would be a
-        // step of its own. But the blocks of days of lines are large: more
-        // lines than a redraw can read back are drawn from the blocks still,
-        // until a closer zoom.
-        const std::size_t columns = static_cast<std::size_t>(std::max(axisRect()->width(), 1));
-        if (index.size() == 0 || last - first > columns / 2 ||
-            (last - first) * index.blockLines() > kMostLinesReadBack) {
-            detail_ = Detail{};
-            return nullptr;
-        }
-        // A block more on each side for the lines just outside the range.
-        const std::size_t from = first > 0 ? first - 1 : 0;
-        const std::size_t to = std::min(last + 1, index.blocks().size());
-        const std::size_t needFirst = index.firstLineOf(from);
-        const std::size_t needEnd = index.endLineOf(to - 1);
-        const bool growing = needEnd == index.size() && detail_.indexLines != index.size();
-        if (detail_.valid && detail_.reloads == reloads && detail_.first <= needFirst &&
-            detail_.first + detail_.lines.size() >= needEnd && !growing) {
-            return &detail_.lines;
-        }
-        // A quarter more on each side: a short pan reads nothing.
-        const std::size_t span = (to - from) / 4 + 1;
-        want = index.firstLineOf(from > span ? from - span : 0);
-        wantEnd = index.endLineOf(std::min(to + span, index.blocks().size()) - 1);
-        detail_.indexLines = index.size();
-    }
-    std::string error;
-    if (!loader_->readLines(want, wantEnd, detail_.lines, error)) {
-        detail_ = Detail{};
-        return nullptr;  // the blocks still draw it
-    }
-    detail_.valid = true;
-    detail_.first = want;
-    detail_.reloads = reloads;
-    ++detail_.serial;
-    return &detail_.lines;
+std::optional<ShownLine> RecordedChart::lineAt(double x) {
+    return range_.lineAt(x);
 }
 
 void RecordedChart::fitValueAxis() {
-    const RecordedData* detail = shownDetail();
-    const auto snap = snapshot();
-    if (!snap) {
-        return;
-    }
-    const RecordedIndex& index = snap->index();
-    const QCPRange range = xAxis->range();
-    std::size_t first = 0;
-    std::size_t last = 0;
-    const ShownUnits units = shownUnits(index);
-    if (detail != nullptr) {
-        first = detail->indexAtOrAfter(range.lower);
-        last = std::min(detail->indexAtOrAfter(range.upper) + 1, detail->size());
-    } else {
-        first = units.first;
-        last = units.last;
-    }
+    showRange();
     for (int n = 0; n < laneCount_; ++n) {
         const Lane& lane = lanes_[static_cast<std::size_t>(n)];
-        MinMax shown;
-        for (std::size_t q = 0; q < kQuantityCount; ++q) {
-            if (!lane.quantities[q] || !index.layout().hasQuantity(q) || first >= last) {
-                continue;
-            }
-            MinMax values;
-            if (detail != nullptr) {
-                values = detail->minMax(q, first, last);
-            } else {
-                for (std::size_t b = first; b < last; ++b) {
-                    values.add((*units.level.units)[b].range[q]);
-                }
-            }
-            // An infinite value is drawn to the edge; it cannot set the scale.
-            if (!values.empty() && std::isfinite(values.min) && std::isfinite(values.max)) {
-                shown.add(values);
-            }
-        }
-        if (shown.empty()) {
-            continue;
-        }
-        const double low = shown.min;
-        const double high = shown.max;
-        const double margin =
-            high > low ? (high - low) * 0.05 : std::max(std::abs(high) * 0.05, 0.5);
-        lane.rect->axis(QCPAxis::atLeft)->setRange(low - margin, high + margin);
-    }
-}
-
-const std::vector<std::size_t>& RecordedChart::columnStarts(const RecordedData& data) {
-    const QCPRange range = xAxis->range();
-    const int left = axisRect()->left();
-    const int width = std::max(axisRect()->width(), 1);
-    ColumnCache& cache = columns_;
-    if (cache.starts.empty() || cache.serial != detail_.serial || cache.lines != data.size() ||
-        cache.lower != range.lower || cache.upper != range.upper || cache.left != left ||
-        cache.width != width) {
-        cache.serial = detail_.serial;
-        cache.lines = data.size();
-        cache.lower = range.lower;
-        cache.upper = range.upper;
-        cache.left = left;
-        cache.width = width;
-        cache.starts.resize(static_cast<std::size_t>(width) + 1);
-        for (int c = 0; c <= width; ++c) {
-            cache.starts[c] = data.indexAtOrAfter(xAxis->pixelToCoord(left + c));
+        const MinMax shown = range_.valueRange(lane.quantities);
+        if (!shown.empty()) {
+            const auto [low, high] = paddedValueRange(shown);
+            lane.rect->axis(QCPAxis::atLeft)->setRange(low, high);
         }
     }
-    return cache.starts;
 }
 
 void RecordedChart::setCursorX(double x) {

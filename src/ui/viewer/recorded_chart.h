@@ -8,16 +8,15 @@
 
 #include "engine/protocol/quantities.h"
 #include "engine/recorded/recorded_file_loader.h"
+#include "engine/recorded/shown_range.h"
 #include "qcustomplot.h"
 
 // The chart of a recorded measurement file: the fourteen quantities over x
-// in the main area, the six outputs as step lines in a band below it. A
-// long range is drawn from the loader's index under a short snapshot: each
-// pixel column from the first, lowest, highest and last value of the blocks
-// in it. When the blocks are too coarse for the range shown, its lines are
-// read back from the file and drawn the same way, or point by point where
-// there are fewer lines than pixels; both through the live chart's column
-// spans. A jump in time (between the files of a split recording) is a gap.
+// in the main area, the six outputs as step lines in a band below it. What
+// is drawn of the shown range (from the index's blocks or from lines read
+// back, with its gaps, a pixel column at a time) is the ShownRange's frame;
+// the chart keeps the layout, the lanes and the input, and its traces paint
+// the frame through the live chart's column spans.
 //
 // The quantities share one value axis, or each gets a lane of its own
 // (or quantities of one unit share one), one above the other over the same
@@ -31,6 +30,9 @@ namespace voltrix {
 // How the quantities are laid out: one value axis for all, a lane each, or
 // a lane for each unit.
 enum class LaneLayout { OneAxis, Lanes, LanesByUnit };
+
+class QuantitiesTrace;
+class OutputsTrace;
 
 class RecordedChart : public QCustomPlot {
     Q_OBJECT
@@ -74,7 +76,12 @@ public:
     void dataGrew();
     void showWholeFile();
     // Lines first..last-1 are in the shown x range.
-    std::pair<std::size_t, std::size_t> shownLines() const;
+    std::pair<std::size_t, std::size_t> shownLines();
+    // The line nearest `x`, for a readout; read from the lines kept for the
+    // shown range when they hold it.
+    std::optional<ShownLine> lineAt(double x);
+    // What is shown: for tests and benchmarks.
+    const ShownRange& shownRange() const { return range_; }
 
     // The x under the cursor line, NaN while there is none.
     double cursorX() const { return cursorX_; }
@@ -84,11 +91,7 @@ public:
     // The axis of the outputs' band; for tests and pictures.
     QCPAxisRect* outputsRect() const { return outputsRect_; }
 
-    // One pixel: the raster engine's fast path, as in the live chart.
-    static constexpr double kLineWidth = 1;
     static constexpr int kOutputsBandHeight = 90;
-    // The most lines a redraw reads back from the file (some 30 ms).
-    static constexpr std::size_t kMostLinesReadBack = 250'000;
 
 signals:
     void cursorMoved(double x);
@@ -101,48 +104,26 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    friend class QuantitiesTrace;
-    friend class OutputsTrace;
-
     struct Lane {
         QCPAxisRect* rect = nullptr;
+        QuantitiesTrace* trace = nullptr;
         QCPItemStraightLine* cursor = nullptr;
         QCPItemText* name = nullptr;  // what the lane shows, inside its top left corner
         std::array<bool, kQuantityCount> quantities{};
     };
 
-    std::optional<RecordedFileLoader::Snapshot> snapshot() const;
-    // The lines of the shown range, read back when the index's blocks are
-    // too coarse to draw it, with as many again on each side for panning;
-    // nullptr when the blocks draw it. Call it with no snapshot alive.
-    const RecordedData* shownDetail();
+    // Tells the shown range what the first lane shows now.
+    void showRange();
     void xRangeChanged(const QCPRange& range);
     // Puts the shown quantities into lanes and the lanes into the plot.
     void arrangeLanes();
     // The lanes, shown or not, and the outputs' band.
     std::vector<QCPAxisRect*> rects() const;
-    // The quantities the loader's columns hold; all without a loader.
-    std::array<bool, kQuantityCount> quantitiesInFile() const;
     void fitValueAxis();
     void applyXSource(XSource source);
     // The whole file's x range; empty when there is no line.
     std::optional<QCPRange> fullRange() const;
-    // The first line of each pixel column of the main area from its left
-    // edge, and one past the last; recomputed when the data, the range or
-    // the width changed since the last call.
-    const std::vector<std::size_t>& columnStarts(const RecordedData& data);
-    // The blocks of the index in the shown range, and those just outside it.
-    std::pair<std::size_t, std::size_t> shownBlocks(const RecordedIndex& index) const;
-    // What a long range is drawn from: its blocks, or the coarse blocks when
-    // there are many blocks to a pixel column; units first..last-1.
-    struct ShownUnits {
-        RecordedIndex::Level level;
-        std::size_t first = 0;
-        std::size_t last = 0;
-    };
-    ShownUnits shownUnits(const RecordedIndex& index) const;
 
-    const RecordedFileLoader* loader_ = nullptr;
     std::array<bool, kQuantityCount> shown_{};
     bool outputsShown_ = true;
     bool followEnd_ = true;
@@ -159,25 +140,8 @@ private:
     std::array<bool, kQuantityCount> inFile_{};
     QString xLabel_;  // under the last lane
 
-    // Lines read back for the shown range.
-    struct Detail {
-        bool valid = false;
-        std::size_t first = 0;         // the index's number of its line 0
-        std::size_t indexLines = 0;    // lines the index had when it was read
-        std::uint32_t reloads = 0;     // the loader's count when it was read
-        std::uint64_t serial = 0;      // tells one read from the next
-        RecordedData lines{RecordedLayout{}};
-    } detail_;
-
-    struct ColumnCache {
-        std::uint64_t serial = 0;
-        std::size_t lines = 0;
-        double lower = 0;
-        double upper = 0;
-        int left = 0;
-        int width = 0;
-        std::vector<std::size_t> starts;
-    } columns_;
+    ShownRange range_;
+    OutputsTrace* outputsTrace_ = nullptr;
 };
 
 // The x of a line in words, by where x comes from: a date and time, a time

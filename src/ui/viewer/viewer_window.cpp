@@ -407,42 +407,25 @@ void ViewerWindow::showCursor(double x) {
         readout_->clear();
         return;
     }
-    // The lines of the blocks around x, read back.
-    std::size_t first = 0;
-    std::size_t last = 0;
-    XSource source = XSource::LineNumber;
-    {
-        const auto snapshot = loader_->snapshot();
-        const RecordedIndex& index = snapshot.index();
-        source = index.xSource();
-        if (index.size() > 0) {
-            const std::size_t block = std::min(index.blockAtOrAfter(x), index.blocks().size() - 1);
-            first = index.firstLineOf(block > 0 ? block - 1 : 0);
-            last = index.endLineOf(block);
-        }
-    }
-    RecordedData data;
-    std::string error;
-    if (first >= last || !loader_->readLines(first, last, data, error) || data.size() == 0) {
+    const std::optional<ShownLine> line = chart_->lineAt(x);
+    if (!line) {
         readout_->clear();
         return;
     }
-    const std::size_t i = data.nearestLine(x);
     const QString separator = systemDecimalSeparator();
     QStringList parts;
-    parts << describeX(data.x()[i], source);
+    parts << describeX(line->x, line->source);
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
-        if (chart_->quantityShown(q) && !data.values(q).empty()) {
+        if (chart_->quantityShown(q) && line->layout.hasQuantity(q)) {
             parts << QStringLiteral("%1: %2").arg(
-                         quantityTitle(q),
-                         FormatValue(data.values(q)[i], kReadoutDecimals, separator));
+                         quantityTitle(q), FormatValue(line->values[q], kReadoutDecimals, separator));
         }
     }
-    if (chart_->outputsShown() && data.layout().has(LogColumn::Output)) {
+    if (chart_->outputsShown() && line->layout.has(LogColumn::Output)) {
         QStringList states;
         for (std::size_t n = 0; n < kOutputCount; ++n) {
             states << QStringLiteral("OUT%1 %2").arg(n + 1).arg(
-                          (data.outputs()[i] >> n) & 1 ? QStringLiteral("HI") : QStringLiteral("LO"));
+                          (line->outputs >> n) & 1 ? QStringLiteral("HI") : QStringLiteral("LO"));
         }
         parts << states.join(QLatin1Char(' '));
     }

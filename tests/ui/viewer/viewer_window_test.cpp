@@ -266,6 +266,34 @@ TEST_F(ViewerWindowTest, AZoomIntoALongFileShowsEveryLineReadBackFromTheFile) {
     EXPECT_EQ(contents(saved).toStdString(), expected);
 }
 
+TEST_F(ViewerWindowTest, TheCursorOverAZoomedRangeReadsNothingFromTheFile) {
+    const QString path = write(linesOf(20'000, [](int i) { return static_cast<float>(i); }));
+    const auto window = open(path, dateTimeAdc1AndOutputs());
+    ASSERT_TRUE(waitFor([&] { return loaded(*window); }));
+    RecordedChart* chart = window->chart();
+    // A second from 9:00:10: its lines, read back once.
+    const auto xOf = [](int i) { return static_cast<double>(kStart + i) / 1000; };
+    chart->xAxis->setRange(xOf(10'000), xOf(10'999));
+    chart->replot();
+    ASSERT_TRUE(chart->shownRange().fromLines());
+    const std::uint64_t bytes = chart->shownRange().bytesRead();
+    const std::uint64_t reads = chart->shownRange().reads();
+    EXPECT_GT(bytes, 0u);
+    const QRect area = chart->axisRect()->rect();
+    for (int px = area.left(); px <= area.right(); px += 3) {
+        moveMouse(chart, {px, area.center().y()});
+        ASSERT_FALSE(window->readout().isEmpty()) << px;
+    }
+    for (const int line : {10'000, 10'500, 10'998}) {
+        const int px = static_cast<int>(std::lround(chart->xAxis->coordToPixel(xOf(line))));
+        moveMouse(chart, {px, area.center().y()});
+        EXPECT_TRUE(window->readout().contains(QStringLiteral("wartość ADC1: %1").arg(line)))
+            << window->readout().toStdString();
+    }
+    EXPECT_EQ(chart->shownRange().bytesRead(), bytes);
+    EXPECT_EQ(chart->shownRange().reads(), reads);
+}
+
 TEST_F(ViewerWindowTest, AFolderOfASplitRecordingIsOneTimeline) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("run")));
     const auto writeTo = [&](const char* name, const std::vector<std::string>& lines) {
