@@ -247,7 +247,7 @@ void QuantitiesTrace::buildSpans(const RecordedData& data, std::size_t quantity)
 
 void QuantitiesTrace::buildSpans(const RecordedIndex& index, std::size_t quantity) {
     const RecordedChart::ShownUnits shown = chart_->shownUnits(index);
-    const std::vector<IndexBlock>& blocks = *shown.level.units;
+    const std::vector<IndexBlock>& blocks = *shown.level.blocks;
     const std::size_t first = shown.first;
     const std::size_t last = shown.last;
     const PixelMap keyPixel(keyAxis());
@@ -421,7 +421,7 @@ void OutputsTrace::markBlocks(const RecordedIndex& index) {
     const int width = std::max(keyAxis()->axisRect()->width(), 1);
     const double left = keyAxis()->axisRect()->left();
     const RecordedChart::ShownUnits shown = chart_->shownUnits(index);
-    const std::vector<IndexBlock>& blocks = *shown.level.units;
+    const std::vector<IndexBlock>& blocks = *shown.level.blocks;
     const std::size_t first = shown.first;
     const std::size_t last = shown.last;
     const TimeGapRule gap(width, last - first);
@@ -1004,7 +1004,7 @@ void RecordedChart::fitValueAxis() {
                 values = detail->minMax(q, first, last);
             } else {
                 for (std::size_t b = first; b < last; ++b) {
-                    values.add((*units.level.units)[b].range[q]);
+                    values.add((*units.level.blocks)[b].range[q]);
                 }
             }
             // An infinite value is drawn to the edge; it cannot set the scale.
