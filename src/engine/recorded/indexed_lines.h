@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
+#include "engine/recorded/line_cutter.h"
 #include "engine/recorded/recorded_data.h"
 #include "engine/recorded/recorded_index.h"
 
@@ -15,10 +15,6 @@
 // found, with the same x.
 
 namespace voltrix {
-
-// Reads up to `bytes` at `offset`: the count read, 0 at the end, -1 on an
-// error (errno set).
-using ByteReader = std::function<std::int64_t(std::uint64_t offset, char* into, std::size_t bytes)>;
 
 // Where a read back starts: a block of the index, and the number of its first line.
 struct LineReadStart {
