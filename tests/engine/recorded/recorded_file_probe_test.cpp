@@ -147,8 +147,8 @@ TEST(RecordedFileProbe, ExportCopiesTheNumberedLinesByteForByteAndLeavesTheSourc
     QTemporaryDir dir;
     const QString source = dir.filePath("m.csv");
     std::vector<std::string> good;
-    put(source, fileWithGarbage(40, &good) + "17;1,0");
-    good.emplace_back("17;1,0");
+    put(source, fileWithGarbage(40, &good) + "40;20,00;");
+    good.emplace_back("40;20,00;");
     const QByteArray before = contents(source);
     const RecordedLayout layout = RecordedLayout::fromSettings(counterAndAdc1());
 
