@@ -9,6 +9,11 @@
 
 namespace voltrix {
 
+LineReadStart readStartOf(const RecordedIndex& index, std::size_t line) {
+    const std::size_t block = index.blockOf(line);
+    return {index.blocks()[block], index.firstLineOf(block)};
+}
+
 bool readIndexedLines(const ByteReader& read, const RecordedLayout& layout,
                       const LineReadStart& start, std::size_t first, std::size_t last,
                       RecordedData& into, std::string& error) {

@@ -22,6 +22,9 @@ struct LineReadStart {
     std::size_t line = 0;
 };
 
+// The start of the block that holds line `line` of `index` (which has it).
+LineReadStart readStartOf(const RecordedIndex& index, std::size_t line);
+
 // Lines first..last-1 (the index's numbering, first >= start.line) into
 // `into`, cleared first; its line 0 is line `first`. Fewer when the file
 // ends before. False with `error` when the file could not be read.

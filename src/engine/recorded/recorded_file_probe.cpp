@@ -94,11 +94,11 @@ RecordedExportResult exportRecordedLines(const std::filesystem::path& source,
         }
         return in.read(into, static_cast<qint64>(bytes));
     };
-    return exportRecordedLines({source}, read, {0, 0}, layout, first, last, target);
+    return exportRecordedLines({source}, read, LineReadStart{}, layout, first, last, target);
 }
 
 RecordedExportResult exportRecordedLines(const std::vector<std::filesystem::path>& sources,
-                                         const ByteReader& read, ExportStart start,
+                                         const ByteReader& read, const LineReadStart& start,
                                          const RecordedLayout& layout, std::size_t first,
                                          std::size_t last, const std::filesystem::path& target) {
     const QString targetName = toQString(target);
@@ -137,7 +137,7 @@ RecordedExportResult exportRecordedLines(const std::vector<std::filesystem::path
         return true;
     };
     int readErrno = 0;
-    if (!readLinesAt(read, start.offset, copy, readErrno)) {
+    if (!readLinesAt(read, start.block.offset, copy, readErrno)) {
         return {readErrorCause(readErrno, QString::fromLocal8Bit(std::strerror(readErrno)))};
     }
     if (writeFailed) {
