@@ -65,20 +65,20 @@ RecordedFileLoader::RecordedFileLoader(std::filesystem::path path, const Recorde
 RecordedFileLoader::RecordedFileLoader(std::vector<std::filesystem::path> files,
                                        const RecordedLayout& layout, Options options,
                                        ProgressCallback onProgress)
-    : files_(std::move(files)),
-      path_(files_.empty() ? std::filesystem::path() : files_.front()),
-      layout_(layout),
-      options_(options),
-      onProgress_(std::move(onProgress)),
-      index_(layout),
-      streamLines_(layout) {
-    thread_ = std::thread([this] { run(); });
-}
+    : RecordedFileLoader(std::move(files), nullptr, layout, options, std::move(onProgress)) {}
 
 RecordedFileLoader::RecordedFileLoader(std::shared_ptr<RecordedStream> stream,
                                        const RecordedLayout& layout, Options options,
                                        ProgressCallback onProgress)
-    : givenStream_(std::move(stream)),
+    : RecordedFileLoader({}, std::move(stream), layout, options, std::move(onProgress)) {}
+
+RecordedFileLoader::RecordedFileLoader(std::vector<std::filesystem::path> files,
+                                       std::shared_ptr<RecordedStream> stream,
+                                       const RecordedLayout& layout, Options options,
+                                       ProgressCallback onProgress)
+    : files_(std::move(files)),
+      path_(files_.empty() ? std::filesystem::path() : files_.front()),
+      givenStream_(std::move(stream)),
       layout_(layout),
       options_(options),
       onProgress_(std::move(onProgress)),

@@ -182,6 +182,11 @@ private:
     };
     enum class AtEnd { GoOn, Done, ReadAnew };
 
+    // Files to read, or a stream given.
+    RecordedFileLoader(std::vector<std::filesystem::path> files,
+                       std::shared_ptr<RecordedStream> stream, const RecordedLayout& layout,
+                       Options options, ProgressCallback onProgress);
+
     void run();
     // Opens the files and reads them; true when they must be read anew.
     bool loadSet();
