@@ -377,9 +377,9 @@ int main(int argc, char** argv) {
     std::printf("(g) zoom to 10 s somewhere in it, lines read back from the file and drawn: "
                 "mean %.1f ms, slowest %.1f ms of %d\n",
                 window.meanZoomMs, window.slowestZoomMs, window.zooms);
-    // (h): the window opening it as the operator does, to the screen.
+    // (i): the window opening it as the operator does, to the screen.
     const FirstPaintFigures paint = measureFirstPaint(longFile, layout);
-    std::printf("(h) the window: chart on the screen with lines %.0f ms after opening, whole "
+    std::printf("(i) the window: chart on the screen with lines %.0f ms after opening, whole "
                 "file read after %.0f ms; the window's thread answered within %.1f ms at the "
                 "slowest (mean %.1f ms, %d asks)\n",
                 paint.firstPaintMs, paint.loadedMs, paint.slowestAnswerMs, paint.meanAnswerMs,
