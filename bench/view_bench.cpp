@@ -379,11 +379,11 @@ int main(int argc, char** argv) {
                 window.meanZoomMs, window.slowestZoomMs, window.zooms);
     // (i): the window opening it as the operator does, to the screen.
     const FirstPaintFigures paint = measureFirstPaint(longFile, layout);
-    std::printf("(i) the window: chart on the screen with lines %.0f ms after opening, whole "
-                "file read after %.0f ms; the window's thread answered within %.1f ms at the "
-                "slowest (mean %.1f ms, %d asks)\n",
-                paint.firstPaintMs, paint.loadedMs, paint.slowestAnswerMs, paint.meanAnswerMs,
-                paint.answers);
+    std::printf("(i) the window: first lines seen %.0f ms after opening, drawn into the chart's "
+                "buffer at %.0f ms, on the screen at %.0f ms; whole file read after %.0f ms; the "
+                "window's thread answered within %.1f ms at the slowest (mean %.1f ms, %d asks)\n",
+                paint.firstLinesMs, paint.firstReplotMs, paint.firstPaintMs, paint.loadedMs,
+                paint.slowestAnswerMs, paint.meanAnswerMs, paint.answers);
     if (picture != nullptr && !saveViewerPicture(longFile, layout, picture)) {
         std::fprintf(stderr, "cannot save %s\n", picture);
     }

@@ -96,11 +96,15 @@ public:
     PaintWatch(ViewerWindow& window, Clock::time_point start) : window_(window), start_(start) {
         connect(window.chart(), &QCustomPlot::afterReplot, this, [this] {
             const RecordedFileLoader* loader = window_.loader();
-            drawnWithLines_ = drawnWithLines_ || (loader != nullptr && loader->progress().lines > 0);
+            if (!drawnWithLines_ && loader != nullptr && loader->progress().lines > 0) {
+                drawnWithLines_ = true;
+                replotMs_ = msSince(start_);
+            }
         });
         window.chart()->installEventFilter(this);
     }
     double paintedMs() const { return paintedMs_; }
+    double replotMs() const { return replotMs_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -114,6 +118,7 @@ private:
     ViewerWindow& window_;
     Clock::time_point start_;
     bool drawnWithLines_ = false;
+    double replotMs_ = 0;
     double paintedMs_ = 0;
 };
 
@@ -150,6 +155,10 @@ FirstPaintFigures measureFirstPaint(const std::filesystem::path& path, const Rec
     while (window.loader() == nullptr || !window.loader()->progress().finished ||
            watch.paintedMs() == 0) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (figures.firstLinesMs == 0 && window.loader() != nullptr &&
+            window.loader()->progress().lines > 0) {
+            figures.firstLinesMs = msSince(start);
+        }
         if (figures.loadedMs == 0 && window.loader() != nullptr &&
             window.loader()->progress().finished) {
             figures.loadedMs = msSince(start);
@@ -158,6 +167,7 @@ FirstPaintFigures measureFirstPaint(const std::filesystem::path& path, const Rec
     ask.stop();
     QApplication::processEvents();
     figures.firstPaintMs = watch.paintedMs();
+    figures.firstReplotMs = watch.replotMs();
     figures.meanAnswerMs = figures.answers > 0 ? answerTotal / figures.answers : 0;
     return figures;
 }

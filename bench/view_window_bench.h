@@ -30,6 +30,8 @@ ViewerWindowFigures measureViewerWindow(const std::filesystem::path& path,
 // replot into its buffer), and how late the window's thread answered a
 // posted event while the file was read.
 struct FirstPaintFigures {
+    double firstLinesMs = 0;    // from the open to the loader's first lines
+    double firstReplotMs = 0;   // to the chart's first replot with lines, into its buffer
     double firstPaintMs = 0;    // from the open to the chart painted with lines
     double loadedMs = 0;        // from the open to the last line read
     double slowestAnswerMs = 0;  // the longest wait of an event posted every 10 ms
