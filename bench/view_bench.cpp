@@ -384,6 +384,13 @@ int main(int argc, char** argv) {
                 "range), %lld (the system's count of this process's reads)\n",
                 sweep.moves, sweep.readouts, sweep.meanMoveMs,
                 static_cast<unsigned long long>(sweep.bytesReadBack), sweep.bytesReadBySystem);
+    // (i): the window opening it as the operator does, to the screen.
+    const FirstPaintFigures paint = measureFirstPaint(longFile, layout);
+    std::printf("(i) the window: first lines seen %.0f ms after opening, drawn into the chart's "
+                "buffer at %.0f ms, on the screen at %.0f ms; whole file read after %.0f ms; the "
+                "window's thread answered within %.1f ms at the slowest (mean %.1f ms, %d asks)\n",
+                paint.firstLinesMs, paint.firstReplotMs, paint.firstPaintMs, paint.loadedMs,
+                paint.slowestAnswerMs, paint.meanAnswerMs, paint.answers);
     if (picture != nullptr && !saveViewerPicture(longFile, layout, picture)) {
         std::fprintf(stderr, "cannot save %s\n", picture);
     }

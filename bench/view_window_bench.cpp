@@ -8,8 +8,11 @@
 #include <string>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QTimer>
 
 #include "engine/recorded/recorded_file_loader.h"
 #include "ui/viewer/recorded_chart.h"
@@ -145,6 +148,87 @@ CursorSweepFigures measureCursorSweep(const std::filesystem::path& path,
     }
     figures.bytesReadBack = chart->shownRange().bytesRead() - readBack;
     figures.meanMoveMs = figures.moves > 0 ? ms / figures.moves : 0;
+namespace {
+
+// Notes the chart's first paint after a replot with lines in it.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(ViewerWindow& window, Clock::time_point start) : window_(window), start_(start) {
+        connect(window.chart(), &QCustomPlot::afterReplot, this, [this] {
+            const RecordedFileLoader* loader = window_.loader();
+            if (!drawnWithLines_ && loader != nullptr && loader->progress().lines > 0) {
+                drawnWithLines_ = true;
+                replotMs_ = msSince(start_);
+            }
+        });
+        window.chart()->installEventFilter(this);
+    }
+    double paintedMs() const { return paintedMs_; }
+    double replotMs() const { return replotMs_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && drawnWithLines_ && paintedMs_ == 0) {
+            paintedMs_ = msSince(start_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ViewerWindow& window_;
+    Clock::time_point start_;
+    bool drawnWithLines_ = false;
+    double replotMs_ = 0;
+    double paintedMs_ = 0;
+};
+
+}  // namespace
+
+FirstPaintFigures measureFirstPaint(const std::filesystem::path& path, const RecordedLayout& layout) {
+    FirstPaintFigures figures;
+    ViewerWindow window(layout);
+    window.resize(1920, 1080);
+    window.show();
+    QApplication::processEvents();
+
+    const auto start = Clock::now();
+    PaintWatch watch(window, start);
+    // An event posted every 10 ms: how long each waits for the window's thread.
+    double answerTotal = 0;
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, &window, [&] {
+        const auto posted = Clock::now();
+        QMetaObject::invokeMethod(
+            &window,
+            [&, posted] {
+                const double waited = msSince(posted);
+                figures.slowestAnswerMs = std::max(figures.slowestAnswerMs, waited);
+                answerTotal += waited;
+                ++figures.answers;
+            },
+            Qt::QueuedConnection);
+    });
+    ask.start(10);
+    if (!window.openFile(QString::fromStdString(path.string()), layout)) {
+        return figures;
+    }
+    while (window.loader() == nullptr || !window.loader()->progress().finished ||
+           watch.paintedMs() == 0) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (figures.firstLinesMs == 0 && window.loader() != nullptr &&
+            window.loader()->progress().lines > 0) {
+            figures.firstLinesMs = msSince(start);
+        }
+        if (figures.loadedMs == 0 && window.loader() != nullptr &&
+            window.loader()->progress().finished) {
+            figures.loadedMs = msSince(start);
+        }
+    }
+    ask.stop();
+    QApplication::processEvents();
+    figures.firstPaintMs = watch.paintedMs();
+    figures.firstReplotMs = watch.replotMs();
+    figures.meanAnswerMs = figures.answers > 0 ? answerTotal / figures.answers : 0;
     return figures;
 }
 

@@ -38,6 +38,22 @@ struct CursorSweepFigures {
 
 CursorSweepFigures measureCursorSweep(const std::filesystem::path& path,
                                       const RecordedLayout& layout);
+// The viewer's window opening a file as the operator does, at 1920 x 1080:
+// when the chart first reaches the screen with lines in it (its paint, not a
+// replot into its buffer), and how late the window's thread answered a
+// posted event while the file was read.
+struct FirstPaintFigures {
+    double firstLinesMs = 0;    // from the open to the loader's first lines
+    double firstReplotMs = 0;   // to the chart's first replot with lines, into its buffer
+    double firstPaintMs = 0;    // from the open to the chart painted with lines
+    double loadedMs = 0;        // from the open to the last line read
+    double slowestAnswerMs = 0;  // the longest wait of an event posted every 10 ms
+    double meanAnswerMs = 0;
+    int answers = 0;
+};
+
+FirstPaintFigures measureFirstPaint(const std::filesystem::path& path,
+                                    const RecordedLayout& layout);
 
 // The viewer's window with the whole file loaded, saved as a picture.
 bool saveViewerPicture(const std::filesystem::path& path, const RecordedLayout& layout,

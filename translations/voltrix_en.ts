@@ -993,10 +993,6 @@
         <translation>Batches of lines lost on the way from the broker %1: %2</translation>
     </message>
     <message>
-        <source>Nie można zapisać linii z brokera %1: %2</source>
-        <translation>Cannot write the lines from the broker %1: %2</translation>
-    </message>
-    <message>
         <source>Łączenie z brokerem %1…</source>
         <translation>Connecting to the broker %1…</translation>
     </message>

@@ -108,48 +108,17 @@ std::optional<LineBatchReader::Taken> LineBatchReader::read(std::string_view pay
     if (verdict.newRun || verdict.missing != 0) {
         // The piece's end was in a batch that never came, or is another
         // run's.
-        if (!piece_.empty()) {
-            piece_.clear();
-            ++taken.piecesDropped;
-        }
-        skipping_ = false;
+        taken.piecesDropped += cutter_.drop() ? 1 : 0;
     }
-    std::string_view lines = batch->lines;
-    if (skipping_) {
-        const std::size_t end = lines.find('\n');
-        if (end == std::string_view::npos) {
-            return taken;
-        }
-        lines.remove_prefix(end + 1);
-        skipping_ = false;
-    }
-    const std::size_t lastEnd = lines.rfind('\n');
-    const std::size_t whole = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
-    if (piece_.empty()) {
-        taken.lines = lines.substr(0, whole);
-        piece_.assign(lines.substr(whole));
-    } else if (whole == 0) {
-        piece_.append(lines);  // the line goes on
-    } else {
-        joined_.assign(piece_).append(lines.substr(0, whole));
-        taken.lines = joined_;
-        piece_.assign(lines.substr(whole));
-    }
-    if (piece_.size() > kLongestPiece) {
-        piece_.clear();
-        ++taken.piecesDropped;
-        skipping_ = true;
-    }
+    // A piece too long is dropped, and the rest of its line after it.
+    const LineCutter::Cut cut = cutter_.cut(batch->lines);
+    taken.lines = cut.lines;
+    taken.piecesDropped += cut.tooLong;
     return taken;
 }
 
 std::uint64_t LineBatchReader::end() {
-    skipping_ = false;
-    if (piece_.empty()) {
-        return 0;
-    }
-    piece_.clear();
-    return 1;
+    return cutter_.drop() ? 1 : 0;
 }
 
 }  // namespace voltrix

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/recorded/line_cutter.h"
+
 // The payload of the `lines` topic: the measurement file's lines exactly as
 // written, a batch at a time, after one header line
 //
@@ -96,14 +98,12 @@ public:
     std::uint64_t end();
 
     // A piece longer than this is no line of a recorder's: dropped, and
-    // the rest of it up to its line end after it.
-    static constexpr std::size_t kLongestPiece = 64 * 1024;
+    // the rest of it up to its line end after it (the one rule for lines).
+    static constexpr std::size_t kLongestPiece = kLongestLine;
 
 private:
     BatchOrder order_;
-    std::string piece_;        // after the last line end of the batch taken last
-    std::string joined_;       // the piece and the lines that end it
-    bool skipping_ = false;    // to the end of a line that was dropped
+    LineCutter cutter_;  // the piece after the last line end of the batch taken last
 };
 
 }  // namespace voltrix

@@ -2,10 +2,10 @@
 #include "engine/recorded/chunk_parser.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "engine/platform/thread_name.h"
+#include "engine/recorded/line_cutter.h"
 
 namespace voltrix {
 
@@ -27,11 +27,10 @@ void parseChunk(LineChunk& chunk, const RecordedLayout& layout) {
     const char* p = begin;
     ParsedLine parsed;
     while (p < end) {
-        const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-        const char* next = found != nullptr ? static_cast<const char*>(found) + 1 : end;
+        const std::string_view line = lineAt(p, end);
+        const char* const next = p + line.size();
         ++chunk.lineCount;
-        if (parseMeasurementLine(std::string_view(p, static_cast<std::size_t>(next - p)), layout,
-                                 parsed)) {
+        if (!tooLongLine(line) && parseMeasurementLine(line, layout, parsed)) {
             chunk.lines.push_back(parsed);
             chunk.starts.push_back(static_cast<std::uint32_t>(p - begin));
             chunk.numbers.push_back(chunk.lineCount);

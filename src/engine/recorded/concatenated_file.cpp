@@ -7,16 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#define VOLTRIX_POSIX_FILES 1
-#else
-#include <mutex>
-
-#include <QFile>
-#endif
+#include "engine/platform/read_only_file.h"
 
 namespace voltrix {
 namespace {
@@ -27,65 +18,12 @@ std::string failure(const std::filesystem::path& path, int errorCode) {
 
 }  // namespace
 
-#ifdef VOLTRIX_POSIX_FILES
-
 struct ConcatenatedFile::Part {
-    int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
+    ReadOnlyFile file;
+    std::optional<FileIdentity> identity;  // as opened
     std::uint64_t size = 0;
     bool endsWithLineEnd = true;  // or is empty
-
-    ~Part() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
 };
-
-namespace {
-
-// 0 or errno.
-int openPart(const std::filesystem::path& path, int& fd) {
-    // Without waiting: a FIFO put in the place of a file would hold open()
-    // until a writer came.
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return 0;
-}
-
-std::optional<struct stat> statOf(int fd) {
-    struct stat s {};
-    if (::fstat(fd, &s) != 0) {
-        return std::nullopt;
-    }
-    return s;
-}
-
-std::int64_t readAt(int fd, std::uint64_t offset, char* into, std::size_t bytes) {
-    for (;;) {
-        const ssize_t n = ::pread(fd, into, bytes, static_cast<off_t>(offset));
-        if (n >= 0 || errno != EINTR) {
-            return n;
-        }
-    }
-}
-
-}  // namespace
-
-#else
-
-struct ConcatenatedFile::Part {
-    QFile file;
-    std::mutex position;  // one QFile has one position: a read seeks and reads under it
-    std::uint64_t size = 0;
-    bool endsWithLineEnd = true;
-};
-
-#endif
 
 ConcatenatedFile::ConcatenatedFile(std::vector<std::filesystem::path> files)
     : files_(std::move(files)), failedFile_(files_.size()) {
@@ -123,32 +61,17 @@ bool ConcatenatedFile::open(std::string& error, int& errorCode) {
     for (std::size_t i = 0; i < files_.size(); ++i) {
         const std::filesystem::path& path = files_[i];
         auto part = std::make_unique<Part>();
-        int code = 0;
+        int code = part->file.open(path);
         bool notRegular = false;
-#ifdef VOLTRIX_POSIX_FILES
-        code = openPart(path, part->fd);
-        std::optional<struct stat> s;
         if (code == 0) {
-            s = statOf(part->fd);
-            code = !s ? errno : S_ISDIR(s->st_mode) ? EISDIR : 0;
-            notRegular = code == 0 && !S_ISREG(s->st_mode);
+            const ReadOnlyFile::Kind kind = part->file.kind();
+            code = kind == ReadOnlyFile::Kind::Folder ? EISDIR : 0;
+            notRegular = kind == ReadOnlyFile::Kind::Fifo || kind == ReadOnlyFile::Kind::OtherStream;
         }
         if (code == 0) {
-            part->device = s->st_dev;
-            part->inode = s->st_ino;
-            part->size = static_cast<std::uint64_t>(s->st_size);
+            part->identity = part->file.identity();
+            part->size = part->file.size();
         }
-#else
-        part->file.setFileName(QString::fromStdU16String(path.u16string()));
-        errno = 0;
-        if (!part->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            code = errno != 0 ? errno : EIO;
-        } else if (part->file.isSequential()) {
-            notRegular = true;
-        } else {
-            part->size = static_cast<std::uint64_t>(part->file.size());
-        }
-#endif
         if (notRegular) {
             code = EINVAL;
         } else if (code == 0 && part->size > 0) {
@@ -172,21 +95,7 @@ bool ConcatenatedFile::open(std::string& error, int& errorCode) {
 
 std::int64_t ConcatenatedFile::readPart(Part& part, std::uint64_t offset, char* into,
                                         std::size_t bytes) {
-#ifdef VOLTRIX_POSIX_FILES
-    return readAt(part.fd, offset, into, bytes);
-#else
-    const std::lock_guard<std::mutex> lock(part.position);
-    errno = 0;
-    if (!part.file.seek(static_cast<qint64>(offset))) {
-        errno = errno != 0 ? errno : EIO;
-        return -1;
-    }
-    const qint64 n = part.file.read(into, static_cast<qint64>(bytes));
-    if (n < 0) {
-        errno = errno != 0 ? errno : EIO;
-    }
-    return n;
-#endif
+    return part.file.readAt(offset, into, bytes);
 }
 
 std::int64_t ConcatenatedFile::read(std::uint64_t offset, char* into, std::size_t bytes) const {
@@ -227,21 +136,13 @@ bool ConcatenatedFile::refresh() {
     std::optional<std::uint64_t> lastSize;
     for (std::size_t i = 0; i < parts_.size(); ++i) {
         Part& part = *parts_[i];
-        std::uint64_t now = part.size;
-#ifdef VOLTRIX_POSIX_FILES
-        if (const std::optional<struct stat> s = statOf(part.fd)) {
-            now = static_cast<std::uint64_t>(s->st_size);
-        }
+        const std::uint64_t now = part.file.size();
         // Another file under the path; one deleted is still read through the
         // open handle and stays as it was.
-        struct stat named {};
-        if (::stat(files_[i].c_str(), &named) == 0 &&
-            (named.st_dev != part.device || named.st_ino != part.inode)) {
+        const std::optional<FileIdentity> named = identityOf(files_[i]);
+        if (named && part.identity && *named != *part.identity) {
             changed_.store(true, std::memory_order_relaxed);
         }
-#else
-        now = static_cast<std::uint64_t>(part.file.size());
-#endif
         if (now < part.size || (i < last && now != part.size)) {
             changed_.store(true, std::memory_order_relaxed);
         } else if (i == last) {

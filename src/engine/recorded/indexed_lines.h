@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 
+#include "engine/recorded/line_cutter.h"
 #include "engine/recorded/recorded_data.h"
 #include "engine/recorded/recorded_index.h"
 
@@ -16,15 +16,14 @@
 
 namespace voltrix {
 
-// Reads up to `bytes` at `offset`: the count read, 0 at the end, -1 on an
-// error (errno set).
-using ByteReader = std::function<std::int64_t(std::uint64_t offset, char* into, std::size_t bytes)>;
-
 // Where a read back starts: a block of the index, and the number of its first line.
 struct LineReadStart {
     IndexBlock block;
     std::size_t line = 0;
 };
+
+// The start of the block that holds line `line` of `index` (which has it).
+LineReadStart readStartOf(const RecordedIndex& index, std::size_t line);
 
 // Lines first..last-1 (the index's numbering, first >= start.line) into
 // `into`, cleared first; its line 0 is line `first`. Fewer when the file

@@ -1,17 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/recorded/recorded_file_loader.h"
 
-#include <QFile>
-#include <QFileInfo>
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#define VOLTRIX_POSIX_STREAMS 1
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -19,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/platform/read_only_file.h"
 #include "engine/platform/thread_name.h"
 #include "engine/recorded/concatenated_file.h"
 #include "engine/recorded/indexed_content_check.h"
@@ -30,133 +20,15 @@ namespace {
 
 // The first bytes of a file: a file put in the place of the one being read
 // starts differently (its first line has another time or counter).
-constexpr qint64 kHeadBytes = 256;
-
-// Device and inode where the system has them: a replacement with the same
-// first bytes is told apart too.
-struct FileIdentity {
-    bool known = false;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
-#if defined(__unix__) || defined(__APPLE__)
-FileIdentity identityOf(const struct stat& s) {
-    return {true, static_cast<std::uint64_t>(s.st_dev), static_cast<std::uint64_t>(s.st_ino)};
-}
-#endif
-
-FileIdentity identityOf(const std::filesystem::path& path) {
-#if defined(__unix__) || defined(__APPLE__)
-    struct stat s {};
-    if (::stat(path.c_str(), &s) == 0) {
-        return identityOf(s);
-    }
-#else
-    (void)path;
-#endif
-    return {};
-}
-
-// A pipe, a FIFO, a device: what it gives can be read only once.
-bool isStream(const QFile& file) {
-#ifdef VOLTRIX_POSIX_STREAMS
-    struct stat s {};
-    return ::fstat(file.handle(), &s) == 0 && !S_ISREG(s.st_mode);
-#else
-    return file.isSequential();
-#endif
-}
-
-bool isFifo(const QFile& file) {
-#ifdef VOLTRIX_POSIX_STREAMS
-    struct stat s {};
-    return ::fstat(file.handle(), &s) == 0 && S_ISFIFO(s.st_mode);
-#else
-    (void)file;
-    return false;
-#endif
-}
-
-// Opens `file` for reading without waiting: a FIFO with no writer would
-// hold open() until one comes, where nothing can stop it. Gives errno on
-// failure, 0 on success.
-int openWithoutWaiting(QFile& file, const std::filesystem::path& path) {
-#ifdef VOLTRIX_POSIX_STREAMS
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
-    }
-    struct stat s {};
-    if (::fstat(fd, &s) == 0 && S_ISREG(s.st_mode)) {
-        // A regular file reads the same without the flag.
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    }
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
-                   QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return EIO;
-    }
-    return 0;
-#else
-    file.setFileName(path);
-    errno = 0;
-    // Unbuffered: each read goes straight into the chunk.
-    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? 0 : (errno != 0 ? errno : EIO);
-#endif
-}
-
-// What a stream's read gave when nothing came within a short wait.
-constexpr qint64 kQuiet = -2;
-
-// Reads what a stream has, waiting for it a little at most so that a stop
-// is seen: bytes, 0 at its end, kQuiet, or -1 with errno.
-qint64 readStream(QFile& file, char* into, qint64 size) {
-#ifdef VOLTRIX_POSIX_STREAMS
-    for (;;) {
-        const ssize_t n = ::read(file.handle(), into, static_cast<std::size_t>(size));
-        if (n >= 0) {
-            return n;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            return -1;
-        }
-        pollfd ready{file.handle(), POLLIN, 0};
-        const int r = ::poll(&ready, 1, 50);
-        if (r == 0) {
-            return kQuiet;
-        }
-        if (r < 0 && errno != EINTR) {
-            return -1;
-        }
-    }
-#else
-    return file.read(into, size);
-#endif
-}
-
-// The last '\n' of begin..end-1, or nullptr. Lines are short: a look back
-// over one is cheap.
-const char* lastLineEnd(const char* begin, const char* end) {
-    for (const char* p = end; p != begin;) {
-        if (*--p == '\n') {
-            return p;
-        }
-    }
-    return nullptr;
-}
+constexpr std::size_t kHeadBytes = 256;
 
 // How often a followed file's grown index is kept for the next open.
 constexpr auto kCacheSaveInterval = std::chrono::seconds(30);
 
-QByteArray headOfSet(const ConcatenatedFile& files) {
-    QByteArray head(kHeadBytes, Qt::Uninitialized);
-    const std::int64_t n = files.read(0, head.data(), static_cast<std::size_t>(kHeadBytes));
-    head.resize(n > 0 ? static_cast<qsizetype>(n) : 0);
+std::string headOfSet(const ConcatenatedFile& files) {
+    std::string head(kHeadBytes, '\0');
+    const std::int64_t n = files.read(0, head.data(), kHeadBytes);
+    head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return head;
 }
 
@@ -167,9 +39,9 @@ std::string indexCacheKey(const ConcatenatedFile& files, const RecordedLayout& l
     std::vector<char> first(4096);
     for (std::size_t i = 0; i < files.files().size(); ++i) {
         const std::filesystem::path& path = files.files()[i];
-        const FileIdentity id = identityOf(path);
-        key += id.known ? "\nfile " + std::to_string(id.device) + ":" + std::to_string(id.inode)
-                        : "\nfile " + std::filesystem::absolute(path).string();
+        const std::optional<FileIdentity> id = identityOf(path);
+        key += id ? "\nfile " + std::to_string(id->device) + ":" + std::to_string(id->inode)
+                  : "\nfile " + std::filesystem::absolute(path).string();
         const std::uint64_t start = files.fileStart(i);
         const std::uint64_t size = files.fileStart(i + 1) - start;
         const std::int64_t n =
@@ -193,8 +65,20 @@ RecordedFileLoader::RecordedFileLoader(std::filesystem::path path, const Recorde
 RecordedFileLoader::RecordedFileLoader(std::vector<std::filesystem::path> files,
                                        const RecordedLayout& layout, Options options,
                                        ProgressCallback onProgress)
+    : RecordedFileLoader(std::move(files), nullptr, layout, options, std::move(onProgress)) {}
+
+RecordedFileLoader::RecordedFileLoader(std::shared_ptr<RecordedStream> stream,
+                                       const RecordedLayout& layout, Options options,
+                                       ProgressCallback onProgress)
+    : RecordedFileLoader({}, std::move(stream), layout, options, std::move(onProgress)) {}
+
+RecordedFileLoader::RecordedFileLoader(std::vector<std::filesystem::path> files,
+                                       std::shared_ptr<RecordedStream> stream,
+                                       const RecordedLayout& layout, Options options,
+                                       ProgressCallback onProgress)
     : files_(std::move(files)),
       path_(files_.empty() ? std::filesystem::path() : files_.front()),
+      givenStream_(std::move(stream)),
       layout_(layout),
       options_(options),
       onProgress_(std::move(onProgress)),
@@ -219,15 +103,14 @@ void RecordedFileLoader::stop() {
 RecordedExportResult RecordedFileLoader::exportLines(std::size_t first, std::size_t last,
                                                      const std::filesystem::path& target) const {
     std::shared_ptr<const ByteReader> reader;
-    ExportStart start;
+    LineReadStart start;
     RecordedLayout layout;
     {
         std::lock_guard lock(mutex_);
         reader = reader_;
         layout = index_.layout();
         if (first < index_.size()) {
-            const std::size_t block = index_.blockOf(first);
-            start = {index_.blocks()[block].offset, index_.firstLineOf(block)};
+            start = readStartOf(index_, first);
         }
     }
     if (!reader) {
@@ -296,8 +179,7 @@ bool RecordedFileLoader::readLines(std::size_t first, std::size_t last, Recorded
             return true;
         }
         reader = reader_;
-        const std::size_t block = index_.blockOf(first);
-        start = {index_.blocks()[block], index_.firstLineOf(block)};
+        start = readStartOf(index_, first);
     }
     if (!reader) {
         error = "the file is not open";
@@ -360,6 +242,14 @@ void RecordedFileLoader::join(const LineChunk& chunk, bool stream) {
 void RecordedFileLoader::run() {
     nameThisThread("voltrix-loader");
     loaderThread_.bindToCurrentThread();
+    if (givenStream_) {
+        // Fed from elsewhere: read once, like a pipe.
+        local_.stream = true;
+        loadStream(*givenStream_);
+        local_.finished = true;
+        publish();
+        return;
+    }
     bool reload = false;
     while (!stopRequested()) {
         if (reload) {
@@ -376,27 +266,23 @@ void RecordedFileLoader::run() {
             }
             continue;
         }
-        QFile file;
-        if (const int errorCode = openWithoutWaiting(file, path_); errorCode != 0) {
+        auto file = std::make_unique<ReadOnlyFile>();
+        if (const int errorCode = file->open(path_); errorCode != 0) {
             fail(RecordedLoadProblem::System, systemText(errorCode), errorCode);
             if (!options_.follow || !waitPoll()) {
                 break;
             }
             continue;
         }
-        local_.error.clear();
-        local_.problem = RecordedLoadProblem::None;
-        local_.errorCode = 0;
-        if (isStream(file)) {
-            // Read once: never opened anew, its head kept for the parse.
+        clearProblem();
+        if (file->isStream()) {
+            // Read once: never opened anew.
             local_.stream = true;
-            QByteArray head;
-            if (readStreamHead(file, head)) {
-                loadFrom(&file, nullptr, std::move(head));
-            }
+            FileStream stream(std::move(file));
+            loadStream(stream);
             break;
         }
-        file.close();  // read through the set, one file or more
+        file.reset();  // read through the set, one file or more
         reload = loadSet();
         if (!reload) {
             break;
@@ -415,10 +301,24 @@ bool RecordedFileLoader::loadSet() {
         // Followed: tried again after a poll.
         return options_.follow && waitPoll();
     }
+    clearProblem();
+    Pass pass;
+    pass.files = set;
+    return loadFrom(pass);
+}
+
+void RecordedFileLoader::loadStream(RecordedStream& stream) {
+    Pass pass;
+    pass.stream = &stream;
+    if (readStreamHead(pass)) {
+        loadFrom(pass);
+    }
+}
+
+void RecordedFileLoader::clearProblem() {
     local_.error.clear();
     local_.problem = RecordedLoadProblem::None;
     local_.errorCode = 0;
-    return loadFrom(nullptr, set, {});
 }
 
 void RecordedFileLoader::fail(RecordedLoadProblem problem, std::string error, int errorCode) {
@@ -428,24 +328,23 @@ void RecordedFileLoader::fail(RecordedLoadProblem problem, std::string error, in
     publish();
 }
 
-bool RecordedFileLoader::readStreamHead(QFile& file, QByteArray& head) {
+bool RecordedFileLoader::readStreamHead(Pass& pass) {
     // As much as a regular file's probe looks at, or what there is.
     std::vector<char> buffer(kProbeBytes);
+    std::string& head = pass.first;
     RecordedFileProbe probe;
-    while (static_cast<std::size_t>(head.size()) < kProbeBytes &&
-           probe.lines.size() < kProbeLines) {
+    while (head.size() < kProbeBytes && probe.lines.size() < kProbeLines) {
         if (stopRequested()) {
             return false;
         }
         errno = 0;
-        const qint64 n = readStream(file, buffer.data(),
-                                    static_cast<qint64>(kProbeBytes) - head.size());
+        const std::int64_t n = pass.stream->read(buffer.data(), kProbeBytes - head.size());
         if (n == -1) {
             fail(RecordedLoadProblem::System, systemText(errno), errno);
             return false;
         }
-        const bool wholeLine = head.contains('\n');
-        if (n == kQuiet || (n == 0 && options_.follow)) {
+        const bool wholeLine = head.find('\n') != std::string::npos;
+        if (n == RecordedStream::kQuiet || (n == 0 && options_.follow)) {
             // Its columns are told by what came, once a whole line has; a
             // followed FIFO waits for its writer.
             if (wholeLine) {
@@ -457,16 +356,19 @@ bool RecordedFileLoader::readStreamHead(QFile& file, QByteArray& head) {
             continue;
         }
         if (n == 0) {
-            if (head.isEmpty() && isFifo(file)) {
+            if (head.empty() && pass.stream->isFifo()) {
                 fail(RecordedLoadProblem::NoWriter, "no one writes to the FIFO");
                 return false;
             }
             break;  // its end
         }
-        head.append(buffer.data(), n);
-        probe = probeRecordedHead(
-            std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
+        head.append(buffer.data(), static_cast<std::size_t>(n));
+        probe = probeRecordedHead(head);
     }
+    return settleStreamLayout(std::move(probe));
+}
+
+bool RecordedFileLoader::settleStreamLayout(RecordedFileProbe probe) {
     const bool fits = !probe.noMeasurementLines() && layoutFits(layout_, probe.lines);
     {
         std::lock_guard lock(mutex_);
@@ -482,276 +384,271 @@ bool RecordedFileLoader::readStreamHead(QFile& file, QByteArray& head) {
     if (stopping_) {
         return false;
     }
-    layout_ = *chosen_;
-    index_ = RecordedIndex(layout_);
-    streamLines_ = RecordedData(layout_);
+    lock.unlock();
+    useLayout(*chosen_);
     local_.layoutWanted = false;
     return true;
 }
 
-bool RecordedFileLoader::loadFrom(QFile* streamFile, const std::shared_ptr<ConcatenatedFile>& files,
-                                  QByteArray first) {
-    const bool stream = streamFile != nullptr;
-    local_.fileSize = stream ? 0 : files->size();
-    QByteArray head;
-    std::uint64_t offset = 0;  // bytes read
-    fileLines_ = 0;
-    std::string cacheKey;
-    if (!stream) {
-        {
-            std::lock_guard lock(mutex_);
-            reader_ = std::make_shared<const ByteReader>(
-                [files](std::uint64_t at, char* into, std::size_t bytes) {
-                    return files->read(at, into, bytes);
-                });
-        }
-        head = headOfSet(*files);
-        if (!options_.cacheFolder.empty()) {
-            cacheKey = indexCacheKey(*files, layout_);
-            RecordedIndex cached;
-            std::error_code noTime;
-            const auto keptAt = std::filesystem::last_write_time(
-                indexCacheFile(options_.cacheFolder, cacheKey), noTime);
-            const auto tail = loadIndexCache(options_.cacheFolder, cacheKey, cached);
-            if (tail && !noTime && cached.layout() == layout_ &&
-                cached.endOffset() <= files->size() &&
-                !rewrittenSinceKept(*files, cached.endOffset(), keptAt) &&
-                *tail == indexedContentCheck(*files, cached)) {
-                // Read before, and unchanged up to where it was read (not
-                // written since when it cannot have grown, its tail and a few
-                // bytes of each block the same): go on from there.
-                offset = cached.endOffset();
-                fileLines_ = cached.fileLines();
-                local_.bytesFromCache = offset;
-                local_.bytesRead = offset;
-                std::lock_guard lock(mutex_);
-                index_ = std::move(cached);
-            }
-        }
+void RecordedFileLoader::useLayout(const RecordedLayout& layout) {
+    std::lock_guard lock(mutex_);
+    layout_ = layout;
+    index_ = RecordedIndex(layout_);
+    streamLines_ = RecordedData(layout_);
+}
+
+std::uint64_t RecordedFileLoader::startFromCache(Pass& pass) {
+    ConcatenatedFile& files = *pass.files;
+    {
+        std::lock_guard lock(mutex_);
+        reader_ = std::make_shared<const ByteReader>(
+            [set = pass.files](std::uint64_t at, char* into, std::size_t bytes) {
+                return set->read(at, into, bytes);
+            });
     }
-    std::uint64_t savedAt = offset;  // what the cache holds
-    auto savedWhen = std::chrono::steady_clock::now();
-    // Keeps the index for the next open, when it ends at a line end.
-    const auto saveCache = [&](bool now) {
-        if (cacheKey.empty() || index_.endOffset() == savedAt || index_.size() == 0 ||
-            (!now && std::chrono::steady_clock::now() - savedWhen < kCacheSaveInterval)) {
-            return;
-        }
-        savedAt = index_.endOffset();
-        savedWhen = std::chrono::steady_clock::now();
-        saveIndexCache(options_.cacheFolder, cacheKey, index_, indexedContentCheck(*files, index_));
-    };
+    pass.head = headOfSet(files);
+    if (options_.cacheFolder.empty()) {
+        return 0;
+    }
+    pass.cacheKey = indexCacheKey(files, layout_);
+    RecordedIndex cached;
+    std::error_code noTime;
+    const auto keptAt =
+        std::filesystem::last_write_time(indexCacheFile(options_.cacheFolder, pass.cacheKey), noTime);
+    const auto tail = loadIndexCache(options_.cacheFolder, pass.cacheKey, cached);
+    if (!tail || noTime || cached.layout() != layout_ || cached.endOffset() > files.size() ||
+        rewrittenSinceKept(files, cached.endOffset(), keptAt) ||
+        *tail != indexedContentCheck(files, cached)) {
+        return 0;
+    }
+    // Read before, and unchanged up to where it was read (not written since
+    // when it cannot have grown, its tail and a few bytes of each block the
+    // same): go on from there.
+    const std::uint64_t offset = cached.endOffset();
+    fileLines_ = cached.fileLines();
+    local_.bytesFromCache = offset;
+    local_.bytesRead = offset;
+    std::lock_guard lock(mutex_);
+    index_ = std::move(cached);
+    return offset;
+}
 
-    ChunkParserPool pool(layout_, options_.parserThreads);
-    // Enough parsed chunks waiting that no parser idles while one is joined.
-    const std::size_t maxInFlight = 2 * static_cast<std::size_t>(options_.parserThreads) + 1;
-    std::vector<std::unique_ptr<LineChunk>> spare;
-    const auto joinReady = [&](bool all) {
-        while (auto done = pool.takeOldest(all || pool.inFlight() >= maxInFlight)) {
-            join(*done, stream);
-            spare.push_back(std::move(done));
+void RecordedFileLoader::saveCache(Pass& pass, bool now) {
+    if (pass.cacheKey.empty() || index_.endOffset() == pass.savedAt || index_.size() == 0 ||
+        (!now && std::chrono::steady_clock::now() - pass.savedWhen < kCacheSaveInterval)) {
+        return;
+    }
+    pass.savedAt = index_.endOffset();
+    pass.savedWhen = std::chrono::steady_clock::now();
+    saveIndexCache(options_.cacheFolder, pass.cacheKey, index_,
+                   indexedContentCheck(*pass.files, index_));
+}
+
+void RecordedFileLoader::joinReady(Pass& pass, bool all) {
+    while (auto done = pass.pool->takeOldest(all || pass.pool->inFlight() >= pass.maxInFlight)) {
+        join(*done, pass.stream != nullptr);
+        pass.spare.push_back(std::move(done));
+    }
+}
+
+std::int64_t RecordedFileLoader::readChunk(Pass& pass, LineChunk& chunk) {
+    const std::string_view half = pass.cutter.halfLine();
+    const std::size_t room = std::max(pass.chunkBytes, pass.first.size());
+    if (chunk.bytes.size() < half.size() + room) {
+        chunk.bytes.resize(half.size() + room);
+    }
+    std::copy(half.begin(), half.end(), chunk.bytes.begin());  // often nothing
+    char* const into = chunk.bytes.data() + half.size();
+    errno = 0;
+    if (!pass.first.empty()) {
+        // A stream's head, read before its columns were known.
+        const std::size_t n = pass.first.size();
+        std::memcpy(into, pass.first.data(), n);
+        pass.first.clear();
+        return static_cast<std::int64_t>(n);
+    }
+    if (pass.stream != nullptr) {
+        joinReady(pass, true);  // a stream's lines are shown as they come
+        return pass.stream->read(into, pass.chunkBytes);
+    }
+    return pass.files->read(pass.offset, into, pass.chunkBytes);
+}
+
+bool RecordedFileLoader::takeBytes(Pass& pass, std::unique_ptr<LineChunk> chunk, std::size_t n) {
+    const std::size_t filled = pass.cutter.halfLine().size() + n;
+    chunk->offset = pass.offset - pass.cutter.halfLine().size();
+    pass.offset += n;
+    pass.lastGrowth = std::chrono::steady_clock::now();
+    halfLineCounted_ = false;  // it grew: the half line may yet be whole
+    const LineCutter::Span span =
+        pass.cutter.cutInPlace(std::string_view(chunk->bytes.data(), filled));
+    if (span.begin > 0) {
+        std::memmove(chunk->bytes.data(), chunk->bytes.data() + span.begin, span.end - span.begin);
+        chunk->offset += span.begin;
+    }
+    chunk->size = span.end - span.begin;
+    if (chunk->size > 0) {
+        pass.pool->submit(std::move(chunk));
+    }
+    const bool stream = pass.stream != nullptr;
+    if (stream && pass.cutter.bytesWithoutLineEnd() >= pass.chunkBytes) {
+        // Bytes without an end, like /dev/zero's: not lines of text.
+        joinReady(pass, true);
+        fail(RecordedLoadProblem::NotLines, "no line end in " + std::to_string(pass.chunkBytes) + " bytes");
+        return false;
+    }
+    if (stream && !options_.follow && pass.offset > options_.maxStreamBytes) {
+        joinReady(pass, true);
+        fail(RecordedLoadProblem::TooLarge, "more than " + std::to_string(options_.maxStreamBytes) + " bytes");
+        return false;
+    }
+    if (span.tooLong > 0) {
+        // Counted after the lines before it, once.
+        joinReady(pass, true);
+        std::lock_guard lock(mutex_);
+        fileLines_ += span.tooLong;
+        index_.addSkipped(span.tooLong);
+    }
+    joinReady(pass, false);
+    local_.bytesRead = pass.offset;
+    local_.fileSize = std::max(local_.fileSize, pass.offset);
+    local_.pendingBytes = pass.cutter.halfLine().size();
+    local_.caughtUp = false;
+    publish();
+    return true;
+}
+
+void RecordedFileLoader::settleHalfLine(const Pass& pass) {
+    if (!pass.cutter.halfLine().empty() && !halfLineCounted_ &&
+        std::chrono::steady_clock::now() - pass.lastGrowth >= options_.halfLineSettle) {
+        // The writer has stopped halfway through a line.
+        halfLineCounted_ = true;
+        publish();
+    }
+}
+
+void RecordedFileLoader::finishLines(Pass& pass) {
+    joinReady(pass, true);
+    const std::string last = pass.cutter.finish();
+    if (!last.empty()) {
+        LineChunk c;
+        c.bytes.assign(last.begin(), last.end());
+        c.size = last.size();
+        c.offset = pass.offset - last.size();
+        parseChunk(c, layout_);
+        join(c, pass.stream != nullptr);
+    }
+}
+
+RecordedFileLoader::AtEnd RecordedFileLoader::reachedEnd(Pass& pass) {
+    // The end of the file as it is now. The index is kept for the next
+    // open once what was read is shown. It holds whole lines only: a half
+    // line at the end (what a writer cut off leaves) is read again the next
+    // time, and may be whole by then.
+    joinReady(pass, true);
+    const bool keep = pass.stream == nullptr;
+    if (!options_.follow) {
+        const bool halfLine = !pass.cutter.halfLine().empty();
+        if (keep && halfLine) {
+            // Kept before the half line joins the index as a line of its own.
+            publish();
+            saveCache(pass, true);
         }
-    };
-    const std::size_t chunk = std::max<std::size_t>(options_.chunkBytes, 4096);
-    // The half line after the last whole line read, waiting for its end.
-    std::vector<char> carry;
-    bool discarding = false;   // inside a line longer than a chunk
-    auto lastGrowth = std::chrono::steady_clock::now();
+        finishLines(pass);
+        local_.pendingBytes = 0;
+        local_.caughtUp = true;
+        publish();
+        if (keep && !halfLine) {
+            saveCache(pass, true);
+        }
+        return AtEnd::Done;
+    }
+    // Followed, a half line stays out of the index until its end comes.
+    const bool caughtUpNow = !local_.caughtUp;
+    if (caughtUpNow) {
+        local_.caughtUp = true;
+        publish();
+    }
+    if (keep) {
+        saveCache(pass, caughtUpNow);
+    }
+    if (!waitPoll()) {
+        return AtEnd::Done;
+    }
+    if (!keep) {
+        // Only what comes next; a half line settles as in a file.
+        settleHalfLine(pass);
+        return AtEnd::GoOn;
+    }
+    ConcatenatedFile& files = *pass.files;
+    const bool grew = files.refresh();
+    const std::uint64_t size = files.size();
+    if (files.changed() || size < pass.offset) {
+        return AtEnd::ReadAnew;  // cut short or replaced
+    }
+    if (grew && headOfSet(files).rfind(pass.head, 0) != 0) {
+        return AtEnd::ReadAnew;  // written anew from the start
+    }
+    if (size != local_.fileSize) {
+        local_.fileSize = size;
+        local_.caughtUp = false;
+    } else {
+        settleHalfLine(pass);
+    }
+    return AtEnd::GoOn;
+}
+
+bool RecordedFileLoader::loadFrom(Pass& pass) {
+    local_.fileSize = pass.stream != nullptr ? 0 : pass.files->size();
+    fileLines_ = 0;
     halfLineCounted_ = false;
-
-    // Adds the bytes of `c` from `from` on as a chunk of whole lines.
-    const auto submit = [&](std::unique_ptr<LineChunk> c, std::size_t from) {
-        if (from > 0) {
-            std::memmove(c->bytes.data(), c->bytes.data() + from, c->size - from);
-            c->size -= from;
-            c->offset += from;
-        }
-        if (c->size > 0) {
-            pool.submit(std::move(c));
-        }
-    };
-    // Ends the parse of what was read: a half line left at the end is a line.
-    const auto finishLines = [&] {
-        joinReady(true);
-        if (!carry.empty() && !discarding) {
-            auto c = std::make_unique<LineChunk>();
-            c->bytes = carry;
-            c->size = carry.size();
-            c->offset = offset - carry.size();
-            parseChunk(*c, layout_);
-            join(*c, stream);
-        }
-        carry.clear();
-    };
-
+    if (pass.files) {
+        pass.offset = startFromCache(pass);
+        pass.savedAt = pass.offset;
+    }
+    ChunkParserPool pool(layout_, options_.parserThreads);
+    pass.pool = &pool;
+    // Enough parsed chunks waiting that no parser idles while one is joined.
+    pass.maxInFlight = 2 * static_cast<std::size_t>(options_.parserThreads) + 1;
+    pass.chunkBytes = std::max<std::size_t>(options_.chunkBytes, 4096);
     while (!stopRequested()) {
         std::unique_ptr<LineChunk> c;
-        if (!spare.empty()) {
-            c = std::move(spare.back());
-            spare.pop_back();
+        if (!pass.spare.empty()) {
+            c = std::move(pass.spare.back());
+            pass.spare.pop_back();
         } else {
             c = std::make_unique<LineChunk>();
         }
-        const std::size_t room = std::max(chunk, static_cast<std::size_t>(first.size()));
-        if (c->bytes.size() < carry.size() + room) {
-            c->bytes.resize(carry.size() + room);
+        const std::int64_t n = readChunk(pass, *c);
+        if (n > 0) {
+            if (!takeBytes(pass, std::move(c), static_cast<std::size_t>(n))) {
+                return false;
+            }
+            continue;
         }
-        std::copy(carry.begin(), carry.end(), c->bytes.begin());  // often nothing
-        char* const into = c->bytes.data() + carry.size();
-        qint64 n = 0;
-        if (!first.isEmpty()) {
-            // A stream's head, read before its columns were known.
-            n = first.size();
-            std::memcpy(into, first.constData(), static_cast<std::size_t>(n));
-            first.clear();
-        } else if (stream) {
-            joinReady(true);  // a stream's lines are shown as they come
-            errno = 0;
-            n = readStream(*streamFile, into, static_cast<qint64>(chunk));
-        } else {
-            errno = 0;
-            n = files->read(offset, into, chunk);
-        }
-        if (n <= 0) {
-            spare.push_back(std::move(c));
-        }
-        if (n == kQuiet) {
+        pass.spare.push_back(std::move(c));
+        if (n == RecordedStream::kQuiet) {
             // A stream with nothing new yet: all there is, so far.
             if (!local_.caughtUp) {
                 local_.caughtUp = true;
                 publish();
             }
-            if (!carry.empty() && !discarding && !halfLineCounted_ &&
-                std::chrono::steady_clock::now() - lastGrowth >= options_.halfLineSettle) {
-                halfLineCounted_ = true;
-                publish();
-            }
+            settleHalfLine(pass);
             continue;
         }
         if (n < 0) {
             const int errorCode = errno;
-            joinReady(true);
+            joinReady(pass, true);
             fail(RecordedLoadProblem::System, systemText(errorCode), errorCode);
             return false;
         }
-        if (n > 0) {
-            c->offset = offset - carry.size();
-            offset += static_cast<std::uint64_t>(n);
-            lastGrowth = std::chrono::steady_clock::now();
-            halfLineCounted_ = false;  // it grew: the half line may yet be whole
-            const std::size_t filled = carry.size() + static_cast<std::size_t>(n);
-            std::size_t from = 0;
-            if (discarding) {
-                // The rest of a line too long to be one: up to its end.
-                const void* end = std::memchr(c->bytes.data(), '\n', filled);
-                if (end == nullptr) {
-                    from = filled;
-                } else {
-                    from = static_cast<std::size_t>(static_cast<const char*>(end) - c->bytes.data()) + 1;
-                    discarding = false;
-                }
-            }
-            const char* const begin = c->bytes.data() + from;
-            const char* lastEnd = lastLineEnd(begin, c->bytes.data() + filled);
-            const std::size_t whole =
-                lastEnd == nullptr
-                    ? from
-                    : static_cast<std::size_t>(lastEnd - c->bytes.data()) + 1;
-            carry.assign(c->bytes.data() + whole, c->bytes.data() + filled);
-            c->size = whole;
-            submit(std::move(c), from);
-            if (carry.size() >= chunk && stream) {
-                // Bytes without an end, like /dev/zero's: not lines of text.
-                joinReady(true);
-                fail(RecordedLoadProblem::NotLines, "no line end in " + std::to_string(chunk) +
-                                                        " bytes");
+        switch (reachedEnd(pass)) {
+            case AtEnd::Done:
                 return false;
-            }
-            if (stream && !options_.follow && offset > options_.maxStreamBytes) {
-                joinReady(true);
-                fail(RecordedLoadProblem::TooLarge,
-                     "more than " + std::to_string(options_.maxStreamBytes) + " bytes");
-                return false;
-            }
-            if (carry.size() >= chunk) {
-                // No line is that long: count it once and drop it up to its end.
-                joinReady(true);
-                {
-                    std::lock_guard lock(mutex_);
-                    ++fileLines_;
-                    index_.addSkipped(1);
-                }
-                discarding = true;
-                carry.clear();
-            }
-            joinReady(false);
-            local_.bytesRead = offset;
-            local_.fileSize = std::max(local_.fileSize, offset);
-            local_.pendingBytes = discarding ? 0 : carry.size();
-            local_.caughtUp = false;
-            publish();
-            continue;
-        }
-
-        // The end of the file as it is now. The index is kept for the next
-        // open once what was read is shown. It holds whole lines only: a
-        // half line at the end (what a writer cut off leaves) is read again
-        // the next time, and may be whole by then.
-        joinReady(true);
-        const bool keep = !stream;
-        if (!options_.follow) {
-            const bool halfLine = !carry.empty() && !discarding;
-            if (keep && halfLine) {
-                // Kept before the half line joins the index as a line of its own.
-                publish();
-                saveCache(true);
-            }
-            finishLines();
-            local_.pendingBytes = 0;
-            local_.caughtUp = true;
-            publish();
-            if (keep && !halfLine) {
-                saveCache(true);
-            }
-            return false;
-        }
-        // Followed, a half line stays out of the index until its end comes.
-        const bool caughtUpNow = !local_.caughtUp;
-        if (caughtUpNow) {
-            local_.caughtUp = true;
-            publish();
-        }
-        if (keep) {
-            saveCache(caughtUpNow);
-        }
-        if (!waitPoll()) {
-            return false;
-        }
-        if (stream) {
-            // Only what comes next; a half line settles as in a file.
-            if (!carry.empty() && !discarding && !halfLineCounted_ &&
-                std::chrono::steady_clock::now() - lastGrowth >= options_.halfLineSettle) {
-                halfLineCounted_ = true;
-                publish();
-            }
-            continue;
-        }
-        const bool grew = files->refresh();
-        const std::uint64_t size = files->size();
-        if (files->changed() || size < offset) {
-            return true;  // cut short or replaced: read it anew
-        }
-        if (grew && !headOfSet(*files).startsWith(head)) {
-            return true;  // written anew from the start
-        }
-        if (size != local_.fileSize) {
-            local_.fileSize = size;
-            local_.caughtUp = false;
-        } else if (!carry.empty() && !discarding && !halfLineCounted_ &&
-                   std::chrono::steady_clock::now() - lastGrowth >= options_.halfLineSettle) {
-            // The writer has stopped halfway through a line.
-            halfLineCounted_ = true;
-            publish();
+            case AtEnd::ReadAnew:
+                return true;
+            case AtEnd::GoOn:
+                break;
         }
     }
     return false;

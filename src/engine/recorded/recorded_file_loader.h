@@ -16,22 +16,27 @@
 
 #include "engine/platform/thread_affinity.h"
 #include "engine/recorded/chunk_parser.h"
+#include "engine/recorded/concatenated_file.h"
 #include "engine/recorded/indexed_lines.h"
+#include "engine/recorded/line_cutter.h"
 #include "engine/recorded/recorded_data.h"
 #include "engine/recorded/recorded_index.h"
 #include "engine/recorded/recorded_file_probe.h"
 #include "engine/recorded/recorded_layout.h"
+#include "engine/recorded/recorded_stream.h"
 
-// Reads a recorded measurement file on a thread of its own into a
-// RecordedIndex, and in follow mode keeps reading what is appended to it
-// (tail -f). The file is only ever opened for reading. What is kept does not
-// grow with the file: the lines of a short range are read back from it when
-// asked for (readLines).
+// Reads recorded measurement lines on a thread of its own into a
+// RecordedIndex, from any of the viewer's sources: a file, the files of a
+// split recording read as one, a pipe, or lines fed from a broker
+// (RecordedStream). In follow mode it keeps reading what is appended (tail
+// -f). A file is only ever opened for reading. What is kept does not grow
+// with a file: the lines of a short range are read back from it when asked
+// for (readLines).
 //
-// A file that is not a regular one (a pipe, a FIFO, a device) is a stream:
-// it can be read only once, so it is opened once and never read anew, and
-// its head, which tells its columns, is read here and kept for the parse;
-// its lines are kept as well, as they cannot be read back.
+// A file that is not a regular one (a pipe, a FIFO, a device) and lines
+// fed from elsewhere are a stream: read only once, never anew, its head,
+// which tells its columns, read here and kept for the parse; its lines are
+// kept as well, as they cannot be read back.
 //
 // Threading:
 // - The loader's thread reads the file in large chunks; parser threads, one
@@ -46,13 +51,6 @@
 //   repaint. readLines() from any thread: it reads the file with no lock held.
 // - The destructor (or stop()) ends the thread promptly: it is woken from its
 //   wait between polls and checks between chunks.
-
-class QByteArray;
-class QFile;
-
-namespace voltrix {
-class ConcatenatedFile;
-}
 
 namespace voltrix {
 
@@ -117,6 +115,9 @@ public:
     // files only).
     RecordedFileLoader(std::vector<std::filesystem::path> files, const RecordedLayout& layout,
                        Options options, ProgressCallback onProgress = {});
+    // Lines that come from elsewhere (a broker), read as a stream.
+    RecordedFileLoader(std::shared_ptr<RecordedStream> stream, const RecordedLayout& layout,
+                       Options options, ProgressCallback onProgress = {});
     ~RecordedFileLoader();
     RecordedFileLoader(const RecordedFileLoader&) = delete;
     RecordedFileLoader& operator=(const RecordedFileLoader&) = delete;
@@ -162,28 +163,73 @@ public:
                                      const std::filesystem::path& target) const;
 
 private:
+    // One read of the source from its start: a stream's, or the files'.
+    struct Pass {
+        RecordedStream* stream = nullptr;           // or
+        std::shared_ptr<ConcatenatedFile> files;    // one file or a split set
+        std::string first;     // a stream's head, read before its columns were known
+        std::string head;      // the files' first bytes: a rewrite starts otherwise
+        std::uint64_t offset = 0;  // bytes read
+        LineCutter cutter;
+        ChunkParserPool* pool = nullptr;
+        std::size_t maxInFlight = 1;
+        std::size_t chunkBytes = 0;
+        std::vector<std::unique_ptr<LineChunk>> spare;
+        std::chrono::steady_clock::time_point lastGrowth = std::chrono::steady_clock::now();
+        std::string cacheKey;      // empty: no index is kept
+        std::uint64_t savedAt = 0;  // where the kept index ends
+        std::chrono::steady_clock::time_point savedWhen = std::chrono::steady_clock::now();
+    };
+    enum class AtEnd { GoOn, Done, ReadAnew };
+
+    // Files to read, or a stream given.
+    RecordedFileLoader(std::vector<std::filesystem::path> files,
+                       std::shared_ptr<RecordedStream> stream, const RecordedLayout& layout,
+                       Options options, ProgressCallback onProgress);
+
     void run();
-    // True when the file was replaced or cut short and must be read anew.
-    // Either a stream, whose `head` was read from it already and is parsed
-    // first, or regular files read as one.
-    bool loadFrom(QFile* stream, const std::shared_ptr<ConcatenatedFile>& files, QByteArray head);
     // Opens the files and reads them; true when they must be read anew.
     bool loadSet();
-    // Reads a stream's head and waits for its layout; false when stopped.
-    bool readStreamHead(QFile& file, QByteArray& head);
+    void loadStream(RecordedStream& stream);
+    // The steps of a pass. loadFrom: true when the files were replaced or
+    // cut short and must be read anew.
+    bool loadFrom(Pass& pass);
+    // A stream's head, and its columns waited for; false when stopped.
+    bool readStreamHead(Pass& pass);
+    bool settleStreamLayout(RecordedFileProbe probe);
+    void useLayout(const RecordedLayout& layout);
+    // Where the files' read starts: after what a kept index holds, or 0.
+    std::uint64_t startFromCache(Pass& pass);
+    // Keeps the index for the next open, when due (or `now`).
+    void saveCache(Pass& pass, bool now);
+    // The next bytes after the half line in `chunk`: as a read gives them.
+    std::int64_t readChunk(Pass& pass, LineChunk& chunk);
+    // `n` bytes read into `chunk`: its whole lines to the parsers; false
+    // when the stream is given up.
+    bool takeBytes(Pass& pass, std::unique_ptr<LineChunk> chunk, std::size_t n);
+    // Parsed chunks into the index: the ready ones, or (`all`) every one.
+    void joinReady(Pass& pass, bool all);
+    // The end of what there is now.
+    AtEnd reachedEnd(Pass& pass);
+    // The end of the bytes: a half line left is a line.
+    void finishLines(Pass& pass);
+    // A half line that stopped growing counts as skipped, until it grows.
+    void settleHalfLine(const Pass& pass);
     // Adds a parsed chunk's lines to the shared index (and a stream's kept
-    // lines); `fileLines` counts the lines before it.
+    // lines).
     void join(const LineChunk& chunk, bool stream);
     // Publishes local_, after clearing the shared data when `resetData`.
     void publish(bool resetData = false);
-    // Records why the file is given up, and publishes it.
+    // Records why the file is given up, and publishes it; or clears it.
     void fail(RecordedLoadProblem problem, std::string error, int errorCode = 0);
+    void clearProblem();
     bool stopRequested() const;
     // Sleeps one poll interval; false when asked to stop.
     bool waitPoll();
 
     const std::vector<std::filesystem::path> files_;
     const std::filesystem::path path_;  // the first of them
+    const std::shared_ptr<RecordedStream> givenStream_;  // or lines fed from elsewhere
     RecordedLayout layout_;  // set under the mutex, only before the first line is parsed
     const Options options_;
     const ProgressCallback onProgress_;

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include "engine/logging/write_error_text.h"
+#include "engine/recorded/line_cutter.h"
 #include "engine/recorded/line_parser.h"
 #include "engine/recorded/read_error_text.h"
 
@@ -50,18 +51,21 @@ RecordedFileProbe probeRecordedFile(const std::filesystem::path& path, std::size
 
 RecordedFileProbe probeRecordedHead(std::string_view head, std::size_t maxLines) {
     RecordedFileProbe probe;
-    while (probe.lines.size() < maxLines) {
-        const std::size_t end = head.find('\n');
-        if (end == std::string_view::npos) {
-            break;  // a half line, or one beyond the bytes read
-        }
-        const std::string_view line = withoutLineEnd(head.substr(0, end + 1));
-        if (someLayoutReads(line)) {
+    // Whole lines only: a half line at the end may be cut by the bytes read.
+    LineCutter cutter;
+    const LineCutter::Cut cut = cutter.cut(head);
+    probe.otherLines += cut.tooLong;
+    const char* p = cut.lines.data();
+    const char* const end = p + cut.lines.size();
+    while (p < end && probe.lines.size() < maxLines) {
+        const std::string_view whole = lineAt(p, end);
+        p += whole.size();
+        const std::string_view line = withoutLineEnd(whole);
+        if (!tooLongLine(whole) && someLayoutReads(line)) {
             probe.lines.emplace_back(line);
         } else {
             ++probe.otherLines;
         }
-        head.remove_prefix(end + 1);
     }
     return probe;
 }
@@ -90,11 +94,11 @@ RecordedExportResult exportRecordedLines(const std::filesystem::path& source,
         }
         return in.read(into, static_cast<qint64>(bytes));
     };
-    return exportRecordedLines({source}, read, {0, 0}, layout, first, last, target);
+    return exportRecordedLines({source}, read, LineReadStart{}, layout, first, last, target);
 }
 
 RecordedExportResult exportRecordedLines(const std::vector<std::filesystem::path>& sources,
-                                         const ByteReader& read, ExportStart start,
+                                         const ByteReader& read, const LineReadStart& start,
                                          const RecordedLayout& layout, std::size_t first,
                                          std::size_t last, const std::filesystem::path& target) {
     const QString targetName = toQString(target);
@@ -111,43 +115,33 @@ RecordedExportResult exportRecordedLines(const std::vector<std::filesystem::path
     if (!out.open(QIODevice::WriteOnly)) {
         return {writeErrorCause(errno, out.errorString())};
     }
-    constexpr std::size_t kChunk = std::size_t{4} << 20;
-    std::vector<char> buffer(kChunk);
-    QByteArray pending;  // the start of a line whose end is in the next chunk
     std::size_t index = start.line;  // the number of the next line that parses
-    std::uint64_t offset = start.offset;
     ParsedLine parsed;
-    while (index < last) {
+    int writeErrno = 0;
+    bool writeFailed = false;
+    const auto copy = [&](std::string_view line, bool tooLong) {
+        if (index >= last) {
+            return false;
+        }
+        if (tooLong || !parseMeasurementLine(line, layout, parsed)) {
+            return true;
+        }
         errno = 0;
-        const std::int64_t n = read(offset, buffer.data(), buffer.size());
-        if (n < 0) {
-            return {readErrorCause(errno, QString::fromLocal8Bit(std::strerror(errno)))};
+        if (index >= first &&
+            out.write(line.data(), static_cast<qint64>(line.size())) != static_cast<qint64>(line.size())) {
+            writeErrno = errno;
+            writeFailed = true;
+            return false;
         }
-        if (n == 0) {
-            break;  // the end; a half line there is no line of the file yet
-        }
-        offset += static_cast<std::uint64_t>(n);
-        pending.append(buffer.data(), static_cast<qsizetype>(n));
-        std::string_view rest(pending.constData(), static_cast<std::size_t>(pending.size()));
-        std::size_t consumed = 0;
-        for (;;) {
-            const std::size_t end = rest.find('\n', consumed);
-            if (end == std::string_view::npos || index >= last) {
-                break;
-            }
-            const std::string_view whole = rest.substr(consumed, end + 1 - consumed);
-            if (parseMeasurementLine(whole, layout, parsed)) {
-                errno = 0;
-                if (index >= first &&
-                    out.write(whole.data(), static_cast<qint64>(whole.size())) !=
-                        static_cast<qint64>(whole.size())) {
-                    return {writeErrorCause(errno, out.errorString())};
-                }
-                ++index;
-            }
-            consumed = end + 1;
-        }
-        pending.remove(0, static_cast<qsizetype>(consumed));
+        ++index;
+        return true;
+    };
+    int readErrno = 0;
+    if (!readLinesAt(read, start.block.offset, copy, readErrno)) {
+        return {readErrorCause(readErrno, QString::fromLocal8Bit(std::strerror(readErrno)))};
+    }
+    if (writeFailed) {
+        return {writeErrorCause(writeErrno, out.errorString())};
     }
     errno = 0;
     if (!out.commit()) {

@@ -40,26 +40,26 @@ std::size_t RecordedIndex::blockAtOrAfter(double x) const {
 
 namespace {
 
-void startUnit(IndexBlock& unit, double x, const ParsedLine& parsed) {
-    unit.firstX = x;
-    unit.first = parsed.values;
-    unit.outputsFirst = parsed.outputs;
+void startBlock(IndexBlock& block, double x, const ParsedLine& parsed) {
+    block.firstX = x;
+    block.first = parsed.values;
+    block.outputsFirst = parsed.outputs;
 }
 
-// The values of a unit's last line are taken when it is complete, or at the
+// The values of a block's last line are taken when it is complete, or at the
 // end of what was read (setEnd): copying them at every line cost as much as
 // the ranges.
-void addToUnit(IndexBlock& unit, double x, const ParsedLine& parsed) {
-    unit.lastX = x;
-    unit.outputsLast = parsed.outputs;
-    unit.outputsAll &= parsed.outputs;
-    unit.outputsAny |= parsed.outputs;
+void addToBlock(IndexBlock& block, double x, const ParsedLine& parsed) {
+    block.lastX = x;
+    block.outputsLast = parsed.outputs;
+    block.outputsAll &= parsed.outputs;
+    block.outputsAny |= parsed.outputs;
     for (std::size_t q = 0; q < kQuantityCount; ++q) {
-        unit.range[q].add(parsed.values[q]);
+        block.range[q].add(parsed.values[q]);
     }
 }
 
-// `b`, the unit after `a`, taken into `a`.
+// `b`, the block after `a`, taken into `a`.
 void mergeInto(IndexBlock& a, const IndexBlock& b) {
     a.lastX = b.lastX;
     a.last = b.last;
@@ -90,9 +90,9 @@ double RecordedIndex::append(const ParsedLine& parsed, const IndexedLine& line) 
     const double x = p_.axis.next(parsed, line.fileLine);
     IndexBlock& block = p_.blocks.back();
     if (starts) {
-        startUnit(block, x, parsed);
+        startBlock(block, x, parsed);
     }
-    addToUnit(block, x, parsed);
+    addToBlock(block, x, parsed);
     if ((p_.lines + 1) % p_.blockLines == 0) {
         // Complete: it joins its coarse block.
         block.last = parsed.values;
@@ -140,10 +140,10 @@ void RecordedIndex::addToCoarse(std::size_t block) {
     if (coarse_.size() > group + 1) {
         return;
     }
-    IndexBlock& unit = coarse_[group];
-    unit = p_.blocks[group * kCoarseFanOut];
+    IndexBlock& coarse = coarse_[group];
+    coarse = p_.blocks[group * kCoarseFanOut];
     for (std::size_t b = group * kCoarseFanOut + 1; b <= block; ++b) {
-        mergeInto(unit, p_.blocks[b]);
+        mergeInto(coarse, p_.blocks[b]);
     }
 }
 

@@ -16,7 +16,7 @@
 // starts in the file, the state of the x axis there, its x range and the
 // smallest, largest, first and last value of each quantity. A chart of a
 // long range draws from the blocks; the lines of a short range are read back
-// from the file, starting at the block they fall in (readRecordedLines).
+// from the file, starting at the block they fall in (readIndexedLines).
 //
 // Memory is bounded: when the blocks would pass kMaxBlocks, neighbours are
 // merged in pairs and each block holds twice the lines.
@@ -78,8 +78,8 @@ public:
     // The blocks, or the coarse blocks of kCoarseFanOut blocks each (the
     // last of either may hold fewer lines), to draw from.
     struct Level {
-        const std::vector<IndexBlock>* units;
-        std::size_t linesPerUnit;
+        const std::vector<IndexBlock>* blocks;
+        std::size_t linesPerBlock;
     };
     Level level(bool coarse) const;
 

@@ -61,8 +61,10 @@ QByteArray encodeIndexCache(const RecordedIndex& index, std::string_view key,
 bool decodeIndexCache(QByteArrayView bytes, std::string_view key, RecordedIndex& into,
                       std::uint64_t& tailCheck);
 
-// The caches a folder keeps: the newest, within a count and a size. Each is
-// at most some 20 MB; more would fill a disk one file at a time.
+// The caches a folder keeps: the newest, within a count and a size. A
+// cache of a long file is some 20 MB (kMaxBlocks blocks of some 300
+// bytes), so the size, not the count, is what holds for long files: it
+// keeps a disk from filling one file at a time.
 inline constexpr std::size_t kMostKeptIndexes = 64;
 inline constexpr std::uint64_t kMostKeptIndexBytes = std::uint64_t{512} << 20;
 // Deletes the oldest caches of `folder` beyond the newest `mostFiles` and

@@ -169,7 +169,7 @@ ShownRange::DrawnBlocks ShownRange::drawnBlocks(const RecordedIndex& index) cons
     const auto columns = static_cast<std::size_t>(std::max(view_.width, 1));
     // Many coarse blocks to a column still: the picture is the same.
     const bool coarse = last - first >= 2 * RecordedIndex::kCoarseFanOut * columns;
-    const std::vector<IndexBlock>* blocks = index.level(coarse).units;
+    const std::vector<IndexBlock>* blocks = index.level(coarse).blocks;
     if (!coarse) {
         return {blocks, first, last};
     }

@@ -5,9 +5,9 @@
 
 namespace voltrix {
 
-TimeGapRule::TimeGapRule(double width, std::size_t units)
+TimeGapRule::TimeGapRule(double width, std::size_t neighbours)
     : pixels_(std::max(kLeastPixels,
-                       kMeanSpacings * width / static_cast<double>(std::max<std::size_t>(units, 1)))) {}
+                       kMeanSpacings * width / static_cast<double>(std::max<std::size_t>(neighbours, 1)))) {}
 
 TimeGapRule TimeGapRule::forColumns() { return TimeGapRule(kLeastPixels); }
 

@@ -19,8 +19,8 @@ public:
     // A step of this many mean spacings is a jump.
     static constexpr double kMeanSpacings = 4;
 
-    // `units` neighbours drawn across `width` pixels.
-    TimeGapRule(double width, std::size_t units);
+    // `neighbours` drawn across `width` pixels.
+    TimeGapRule(double width, std::size_t neighbours);
     // Neighbours each in a pixel column of its own: only the least step counts.
     static TimeGapRule forColumns();
 

@@ -11,9 +11,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "engine/mqtt/broker_password.h"
 #include "engine/platform/stop_requests.h"
@@ -146,20 +144,11 @@ int main(int argc, char* argv[]) {
         const voltrix::RecordedLayout stored = voltrix::RecordedLayout::fromSettings(
             voltrix::storedLogLineSettings(loaded, voltrix::systemDecimalSeparator().toStdString()));
 
-        // The broker's lines go to a file of this run's, followed as any
-        // growing file; gone when the viewer ends, after the window and the
-        // subscriber that use it.
-        std::optional<QTemporaryDir> remoteFolder;
+        // The broker's lines go straight to the window's loader, read as a
+        // stream; the subscriber outlives the window that reads them.
         std::unique_ptr<voltrix::RemoteFollow> remote;
         if (options.broker) {
-            remoteFolder.emplace(QDir::tempPath() + QStringLiteral("/voltrix-view-XXXXXX"));
-            if (!remoteFolder->isValid()) {
-                std::fprintf(stderr, "voltrix-view: cannot make a temporary folder: %s\n",
-                             qPrintable(remoteFolder->errorString()));
-                return 1;
-            }
-            remote = std::make_unique<voltrix::RemoteFollow>(
-                *options.broker, remoteFolder->filePath(QStringLiteral("lines.csv")));
+            remote = std::make_unique<voltrix::RemoteFollow>(*options.broker);
         }
 
         // Its own choices in a file of its own: config.ini is the window's.
@@ -172,7 +161,7 @@ int main(int argc, char* argv[]) {
                 return 1;
             }
             // Ctrl+C and SIGTERM end it as closing the window does, so that
-            // the temporary folder goes too.
+            // the broker is left properly.
             voltrix::catchStopRequests([] { QCoreApplication::quit(); });
         } else {
             // A broker's file is new each run: its index is not worth keeping.

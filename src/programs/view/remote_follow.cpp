@@ -12,8 +12,8 @@ QString text(std::string_view bytes) {
 
 }  // namespace
 
-RemoteFollow::RemoteFollow(MqttClient::Options options, const QString& filePath, QObject* parent)
-    : QObject(parent), path_(filePath), file_(filePath) {
+RemoteFollow::RemoteFollow(MqttClient::Options options, QObject* parent)
+    : QObject(parent), feed_(std::make_shared<LineFeed>()) {
     LineSubscriber::Callbacks callbacks;
     callbacks.onLines = [this](const LineBatchReader::Taken& batch) { append(batch); };
     callbacks.onState = [this](const MqttClient::State& state) {
@@ -32,19 +32,34 @@ RemoteFollow::RemoteFollow(MqttClient::Options options, const QString& filePath,
 }
 
 RemoteFollow::~RemoteFollow() {
-    // The network thread ends before the file it writes.
+    // The network thread ends before the feed it writes to.
     subscriber_.reset();
+    feed()->close();
 }
 
 std::optional<QString> RemoteFollow::start() {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return QStringLiteral("cannot write %1: %2").arg(path_, file_.errorString());
-    }
     return subscriber_->start();
 }
 
 void RemoteFollow::finish() {
     subscriber_->finish();
+    feed()->close();
+}
+
+std::shared_ptr<LineFeed> RemoteFollow::feed() const {
+    const std::lock_guard lock(mutex_);
+    return feed_;
+}
+
+std::shared_ptr<LineFeed> RemoteFollow::restartFeed() {
+    std::shared_ptr<LineFeed> old;
+    std::shared_ptr<LineFeed> fresh = std::make_shared<LineFeed>();
+    {
+        const std::lock_guard lock(mutex_);
+        old = std::exchange(feed_, fresh);
+    }
+    old->close();
+    return fresh;
 }
 
 std::optional<RecordedLayout> RemoteFollow::layout() const {
@@ -59,17 +74,12 @@ void RemoteFollow::append(const LineBatchReader::Taken& batch) {
     if (batch.piecesDropped > 0) {
         emit linesCut(batch.piecesDropped);
     }
-    if (writeFailed_ || batch.lines.empty()) {
+    if (batch.lines.empty()) {
         return;
     }
-    // Whole lines only (LineBatchReader): the viewer reads what is flushed.
-    const auto size = static_cast<qint64>(batch.lines.size());
-    if (file_.write(batch.lines.data(), size) != size || !file_.flush()) {
-        writeFailed_ = true;
-        emit writeFailed(file_.errorString());
-        return;
-    }
-    emit linesWritten();
+    // Whole lines only (LineBatchReader): the loader takes them as they are.
+    feed()->feed(batch.lines);
+    emit linesArrived();
 }
 
 }  // namespace voltrix

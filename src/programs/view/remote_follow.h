@@ -7,18 +7,18 @@
 #include <optional>
 #include <string_view>
 
-#include <QFile>
 #include <QObject>
 #include <QString>
 
 #include "engine/recorded/recorded_layout.h"
+#include "engine/recorded/recorded_stream.h"
 #include "mqtt/line_subscriber.h"
 
-// A recorder's lines from a broker, appended to a file as they come: the
-// file the viewer follows as it follows a growing file. Each batch is
-// written once and in order, on the subscriber's network thread, so that a
-// slow disk never holds up the window; what happens is told by signals,
-// which reach an object of another thread queued.
+// A recorder's lines from a broker, handed to the viewer's loader as they
+// come, through a LineFeed the loader reads as a stream: no file between
+// them and no clock. Each batch is fed once and in order, on the
+// subscriber's network thread; what happens is told by signals, which reach
+// an object of another thread queued.
 
 namespace voltrix {
 
@@ -26,23 +26,26 @@ class RemoteFollow : public QObject {
     Q_OBJECT
 
 public:
-    // `filePath`: the file the lines go to, made empty here.
-    RemoteFollow(MqttClient::Options options, const QString& filePath, QObject* parent = nullptr);
+    explicit RemoteFollow(MqttClient::Options options, QObject* parent = nullptr);
     ~RemoteFollow() override;
 
-    // Opens the file and starts subscribing; why not, when it cannot.
+    // Starts subscribing; why not, when it cannot.
     std::optional<QString> start();
-    // Disconnects; the file keeps what came.
+    // Disconnects; the feed ends after what came.
     void finish();
 
-    QString filePath() const { return path_; }
+    // Where the lines go: every line from the start, until restartFeed().
+    std::shared_ptr<LineFeed> feed() const;
+    // A new feed for the lines from now on (a recorder started with other
+    // columns); the old one ends.
+    std::shared_ptr<LineFeed> restartFeed();
     // The columns the recorder's meta topic names, once it came and when
     // this program knows them.
     std::optional<RecordedLayout> layout() const;
 
 signals:
-    // New lines are in the file.
-    void linesWritten();
+    // New lines are in the feed.
+    void linesArrived();
     // `missing` batches of lines were lost on the way, just before new ones.
     void linesLost(quint64 missing);
     // `pieces` unfinished lines were dropped: their end never came.
@@ -55,17 +58,13 @@ signals:
     void moduleStatus(const QString& module);
     // The recorder's columns changed; layout() has them.
     void columnsChanged();
-    // The lines could not be written to the file; told once.
-    void writeFailed(const QString& error);
 
 private:
     // The network thread's.
     void append(const LineBatchReader::Taken& batch);
 
-    QString path_;
-    QFile file_;  // written on the network thread only, once started
-    bool writeFailed_ = false;
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_;  // guards feed_ and layout_
+    std::shared_ptr<LineFeed> feed_;
     std::optional<RecordedLayout> layout_;
     std::unique_ptr<LineSubscriber> subscriber_;
 };

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "programs/view/remote_view.h"
 
-#include <filesystem>
-
 #include <QStatusBar>
 
 #include "engine/mqtt/topics.h"
-#include "engine/recorded/recorded_file_probe.h"
 #include "programs/view/remote_follow.h"
 #include "ui/viewer/viewer_window.h"
 
@@ -23,7 +20,7 @@ QString topicText(std::string_view text) {
 
 RemoteView::RemoteView(RemoteFollow& follow, ViewerWindow& window, const QString& broker)
     : QObject(&window), follow_(follow), window_(window), broker_(broker) {
-    connect(&follow, &RemoteFollow::linesWritten, this, &RemoteView::linesWritten);
+    connect(&follow, &RemoteFollow::linesArrived, this, &RemoteView::linesArrived);
     connect(&follow, &RemoteFollow::brokerState, this, &RemoteView::brokerState);
     connect(&follow, &RemoteFollow::recorderStatus, this, &RemoteView::recorderStatus);
     connect(&follow, &RemoteFollow::moduleStatus, this, &RemoteView::moduleStatus);
@@ -34,45 +31,28 @@ RemoteView::RemoteView(RemoteFollow& follow, ViewerWindow& window, const QString
     connect(&follow, &RemoteFollow::linesCut, this, [this](quint64 pieces) {
         tell(tr("Z brokera %1 odrzucono niedokończone linie: %2").arg(broker_).arg(pieces), false);
     });
-    connect(&follow, &RemoteFollow::writeFailed, this, [this](const QString& error) {
-        tell(tr("Nie można zapisać linii z brokera %1: %2").arg(broker_, error), true);
-    });
     showTitle();
     tell(tr("Łączenie z brokerem %1…").arg(broker_), true);
 }
 
-void RemoteView::linesWritten() {
-    if (opened_ || opening_ || givenUp_) {
+void RemoteView::linesArrived() {
+    if (opened_) {
         return;
     }
-    // The window takes its columns from the first measurement lines.
-    const RecordedFileProbe probe =
-        probeRecordedFile(std::filesystem::path(follow_.filePath().toStdU16String()));
-    if (probe.lines.empty() && probe.error.empty()) {
-        return;
-    }
-    open(follow_.layout());
+    // The loader reads the lines from the first on, and takes its columns
+    // from them when the recorder named none.
+    opened_ = true;
+    window_.openStream(follow_.feed(), broker_, follow_.layout());
 }
 
 void RemoteView::columnsChanged() {
-    // The recorder's new columns may read what the window's did not.
-    givenUp_ = false;
     const std::optional<RecordedLayout> layout = follow_.layout();
-    if (!opened_ || opening_ || !layout || *layout == window_.fileLayout()) {
+    if (!opened_ || !layout || *layout == window_.fileLayout()) {
         return;
     }
-    // The recorder started again with other columns: the lines to come are
-    // read by them (the ones before no longer read, and are counted as skipped).
-    open(layout);
-}
-
-void RemoteView::open(const std::optional<RecordedLayout>& layout) {
-    opening_ = true;
-    opened_ = window_.openFiles({follow_.filePath()}, layout);
-    opening_ = false;
-    givenUp_ = !opened_;
-    // The broker names what is shown, not the temporary file.
-    showTitle();
+    // The recorder started again with other columns: the lines from now
+    // on are read by them.
+    window_.openStream(follow_.restartFeed(), broker_, layout);
 }
 
 void RemoteView::brokerState(bool connected, const QString& problem) {

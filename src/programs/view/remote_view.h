@@ -13,11 +13,11 @@ namespace voltrix {
 class RemoteFollow;
 class ViewerWindow;
 
-// A recorder followed through a broker, in the viewer's window: its file is
-// opened, followed, once its first measurement lines are there (the columns
-// from the recorder's meta topic when it named them, else the window's
-// own, asked for when they do not read the lines) and opened again when the
-// recorder starts with other columns, and the broker's and the recorder's
+// A recorder followed through a broker, in the viewer's window: its lines
+// are read as a stream once the first ones came (the columns from the
+// recorder's meta topic when it named them, else the window's own, asked
+// for when they do not read the lines), and from then on anew when the
+// recorder starts with other columns; the broker's and the recorder's
 // state are told in the status bar.
 class RemoteView : public QObject {
     Q_OBJECT
@@ -29,10 +29,8 @@ public:
     bool opened() const { return opened_; }
 
 private:
-    void linesWritten();
+    void linesArrived();
     void columnsChanged();
-    // Opens the file, followed, with `layout` or else the window's columns.
-    void open(const std::optional<RecordedLayout>& layout);
     void showTitle();
     void brokerState(bool connected, const QString& problem);
     void recorderStatus(const QString& status);
@@ -45,8 +43,6 @@ private:
     ViewerWindow& window_;
     QString broker_;
     bool opened_ = false;
-    bool opening_ = false;  // the column dialog may be open meanwhile
-    bool givenUp_ = false;  // the window could not open it, or the operator cancelled
 };
 
 }  // namespace voltrix

@@ -181,6 +181,7 @@ bool ViewerWindow::openFile(const QString& path, std::optional<RecordedLayout> l
     }
     if (isStreamFile(toPath(path))) {
         // Its head is read once, by the loader, which keeps it for the parse.
+        fed_.reset();
         path_ = path;
         files_ = QStringList{path};
         layout_ = layout.value_or(storedLayout_);
@@ -198,10 +199,23 @@ bool ViewerWindow::openFile(const QString& path, std::optional<RecordedLayout> l
     files_ = QStringList{path};
     layout_ = *chosen;
     stream_ = false;
+    fed_.reset();
     enableFileActions();
     setWindowTitle(QStringLiteral("%1 - VOLTRIX - View").arg(QFileInfo(path).fileName()));
     startLoader();
     return true;
+}
+
+void ViewerWindow::openStream(std::shared_ptr<RecordedStream> stream, const QString& name,
+                              std::optional<RecordedLayout> layout) {
+    path_ = name;
+    files_.clear();
+    layout_ = layout.value_or(storedLayout_);
+    stream_ = true;
+    fed_ = std::move(stream);
+    enableFileActions();
+    setWindowTitle(QStringLiteral("%1 - VOLTRIX - View").arg(name));
+    startLoader();
 }
 
 bool ViewerWindow::openFiles(const QStringList& paths, std::optional<RecordedLayout> layout) {
@@ -237,6 +251,7 @@ bool ViewerWindow::openFiles(const QStringList& paths, std::optional<RecordedLay
     files_ = files;
     layout_ = *chosen;
     stream_ = false;
+    fed_.reset();
     enableFileActions();
     setWindowTitle(QStringLiteral("%1 (+%2) - VOLTRIX - View")
                        .arg(QFileInfo(path_).fileName())
@@ -290,7 +305,7 @@ void ViewerWindow::startLoader() {
     // A fresh flag: a call queued by the old loader must not hold up the new one.
     progressQueued_ = std::make_shared<std::atomic<bool>>(false);
     RecordedFileLoader::Options options;
-    options.follow = following_;
+    options.follow = following_ || fed_ != nullptr;  // fed lines come until the feed ends
     options.confirmLayout = stream_;
     options.parserThreads = ChunkParserPool::defaultThreads();
     if (!stream_ && !cacheFolder_.isEmpty()) {
@@ -304,20 +319,22 @@ void ViewerWindow::startLoader() {
     const std::shared_ptr<std::atomic<bool>> queued = progressQueued_;
     // Called on the loader's thread: one queued call at a time reads the
     // newest state there.
-    loader_ = std::make_unique<RecordedFileLoader>(
-        std::move(files), layout_, options, [this, queued](const RecordedLoadProgress&) {
-            if (!queued->exchange(true)) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, queued] {
-                        queued->store(false);
-                        if (queued == progressQueued_) {
-                            progressArrived();
-                        }
-                    },
-                    Qt::QueuedConnection);
-            }
-        });
+    auto onProgress = [this, queued](const RecordedLoadProgress&) {
+        if (!queued->exchange(true)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, queued] {
+                    queued->store(false);
+                    if (queued == progressQueued_) {
+                        progressArrived();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    };
+    loader_ = fed_ ? std::make_unique<RecordedFileLoader>(fed_, layout_, options, std::move(onProgress))
+                   : std::make_unique<RecordedFileLoader>(std::move(files), layout_, options,
+                                                          std::move(onProgress));
     progress_->setVisible(true);
     progress_->setValue(0);
     chart_->setLoader(loader_.get());
@@ -505,6 +522,7 @@ void ViewerWindow::closeFile() {
     loader_.reset();
     path_.clear();
     stream_ = false;
+    fed_.reset();
     enableFileActions();
     setWindowTitle(QStringLiteral("VOLTRIX - View"));
     progress_->setVisible(false);

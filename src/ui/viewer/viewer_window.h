@@ -48,6 +48,11 @@ public:
     // Opens several files, or a folder, as the files of one split recording:
     // one timeline in time order.
     bool openFiles(const QStringList& paths, std::optional<RecordedLayout> layout = std::nullopt);
+    // Reads lines handed over by another part of the program (a broker's)
+    // as a stream named `name`, with `layout` or else the stored columns,
+    // asked for when they do not read its first lines.
+    void openStream(std::shared_ptr<RecordedStream> stream, const QString& name,
+                    std::optional<RecordedLayout> layout = std::nullopt);
     // Where the index of each file read is kept for the next open; empty
     // (the default) keeps none.
     void setIndexCacheFolder(const QString& folder) { cacheFolder_ = folder; }
@@ -103,7 +108,8 @@ private:
     QString path_;
     QStringList files_;  // path_ first
     QString cacheFolder_;
-    bool stream_ = false;        // path_ is a pipe, a FIFO or a device: read once
+    bool stream_ = false;        // path_ is a pipe, a FIFO or a device, or fed: read once
+    std::shared_ptr<RecordedStream> fed_;  // lines handed over, or none
     bool streamAsked_ = false;   // its columns were asked for
     QString shownError_;  // the loader's error last shown, once
     bool following_ = false;

@@ -654,3 +654,90 @@ TEST_F(RecordedFileLoaderTest, AStreamThatGivesNoLinesOrNoEndIsGivenUp) {
 
 }  // namespace
 }  // namespace voltrix
+
+namespace voltrix {
+namespace {
+
+// Every source the viewer reads goes through the one loader and gives the
+// same lines, with the same x: a file, the files of a split recording, a
+// file that grows while it is read, a pipe, and lines fed from elsewhere in
+// pieces that cut lines in two (as a broker's batches may).
+TEST_F(RecordedFileLoaderTest, EverySourceGivesTheSameLines) {
+    constexpr int kLines = 3000;
+    const std::string text = lines(0, kLines);
+    const std::size_t cut = text.size() / 3 + 7;  // inside a line
+    RecordedFileLoader::Options options;
+    options.pollInterval = 10ms;
+    options.chunkBytes = 8192;
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<RecordedFileLoader>(RecordedFileLoader::Options)> open;
+        std::function<void()> feed;  // after the loader started
+        bool follow;
+    };
+    auto feed = std::make_shared<LineFeed>();
+    std::unique_ptr<test::StreamFeeder> pipe;
+    const std::vector<Case> cases = {
+        {"one file",
+         [&](auto o) {
+             append(file("one.csv"), text);
+             return std::make_unique<RecordedFileLoader>(file("one.csv"), layout(), o);
+         },
+         [] {}, false},
+        {"a split set",
+         [&](auto o) {
+             append(file("a.csv"), lines(0, 1000));
+             append(file("b.csv"), lines(1000, kLines - 1000));
+             return std::make_unique<RecordedFileLoader>(
+                 std::vector<std::filesystem::path>{file("a.csv"), file("b.csv")}, layout(), o);
+         },
+         [] {}, false},
+        {"a growing file",
+         [&](auto o) {
+             append(file("growing.csv"), text.substr(0, cut));
+             return std::make_unique<RecordedFileLoader>(file("growing.csv"), layout(), o);
+         },
+         [&] { append(file("growing.csv"), text.substr(cut)); }, true},
+        {"a pipe",
+         [&](auto o) {
+             pipe = std::make_unique<test::StreamFeeder>(test::StreamFeeder::Kind::Pipe,
+                                                         file("pipe").string());
+             return std::make_unique<RecordedFileLoader>(pipe->path(), layout(), o);
+         },
+         [&] { pipe->feed(text); }, false},
+        {"lines fed in pieces",
+         [&](auto o) { return std::make_unique<RecordedFileLoader>(feed, layout(), o); },
+         [&] {
+             feed->feed(text.substr(0, cut));
+             feed->feed(text.substr(cut));
+             feed->close();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedFileLoader::Options o = options;
+        o.follow = c.follow;
+        const std::unique_ptr<RecordedFileLoader> loader = c.open(o);
+        c.feed();
+        ASSERT_TRUE(loader->waitFor(
+            [&](const auto& p) { return (c.follow ? p.caughtUp : p.finished) && p.lines == kLines; },
+            kPatience))
+            << loader->progress().lines;
+        const RecordedLoadProgress p = loader->progress();
+        EXPECT_EQ(p.error, "");
+        EXPECT_EQ(p.skippedLines, 0u);
+        EXPECT_EQ(p.reloads, 0u);
+        const auto data = linesOf(*loader);
+        ASSERT_EQ(data->size(), static_cast<std::size_t>(kLines));
+        for (std::size_t i = 0; i < data->size(); i += 7) {
+            ASSERT_NEAR(data->values(0)[i], test::sampleMeasurement(static_cast<int>(i)).adc[0].value,
+                        5e-4)
+                << i;
+            ASSERT_NEAR(data->x()[i] - data->x()[0], static_cast<double>(i) / 1000, 1e-5) << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace voltrix

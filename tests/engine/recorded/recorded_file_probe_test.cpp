@@ -141,12 +141,14 @@ TEST(RecordedFileProbe, ASelectionIsChosenByTheLinesThatReadWhateverComesBefore)
 
 // The exported lines are those the loader numbers first..last-1: lines that
 // do not parse are neither counted nor copied, and the copies are the
-// source's bytes, line ends included.
+// source's bytes, line ends included. A half line at the end is a line, as
+// the loader reads a file that is not followed.
 TEST(RecordedFileProbe, ExportCopiesTheNumberedLinesByteForByteAndLeavesTheSource) {
     QTemporaryDir dir;
     const QString source = dir.filePath("m.csv");
     std::vector<std::string> good;
-    put(source, fileWithGarbage(40, &good) + "17;1,0");  // and a half line
+    put(source, fileWithGarbage(40, &good) + "40;20,00;");
+    good.emplace_back("40;20,00;");
     const QByteArray before = contents(source);
     const RecordedLayout layout = RecordedLayout::fromSettings(counterAndAdc1());
 
@@ -154,7 +156,7 @@ TEST(RecordedFileProbe, ExportCopiesTheNumberedLinesByteForByteAndLeavesTheSourc
         std::size_t first;
         std::size_t last;
     };
-    for (const Case c : {Case{0, 40}, Case{5, 12}, Case{39, 40}, Case{10, 10}, Case{30, 99}}) {
+    for (const Case c : {Case{0, 40}, Case{5, 12}, Case{39, 41}, Case{10, 10}, Case{30, 99}}) {
         const QString target = dir.filePath(QStringLiteral("out_%1_%2.csv").arg(c.first).arg(c.last));
         ASSERT_TRUE(exportRecordedLines(pathOf(source), layout, c.first, c.last, pathOf(target)).ok());
         std::string expected;

@@ -58,19 +58,19 @@ TEST(RecordedIndex, StaysWithinItsBlocksHoweverManyLinesCome) {
     EXPECT_EQ(index.blocks().back().last[0], static_cast<float>(lines - 1));
     // Each coarse block is its blocks, the open one at the end included.
     const RecordedIndex::Level coarse = index.level(true);
-    ASSERT_EQ(coarse.units->size(),
+    ASSERT_EQ(coarse.blocks->size(),
               (index.blocks().size() + RecordedIndex::kCoarseFanOut - 1) / RecordedIndex::kCoarseFanOut);
-    for (std::size_t c = 0; c < coarse.units->size(); c += 97) {
-        const IndexBlock& unit = (*coarse.units)[c];
+    for (std::size_t c = 0; c < coarse.blocks->size(); c += 97) {
+        const IndexBlock& coarseBlock = (*coarse.blocks)[c];
         const std::size_t first = c * RecordedIndex::kCoarseFanOut;
         const std::size_t last = std::min(first + RecordedIndex::kCoarseFanOut, index.blocks().size()) - 1;
-        EXPECT_EQ(unit.firstX, index.blocks()[first].firstX) << c;
-        EXPECT_EQ(unit.lastX, index.blocks()[last].lastX) << c;
-        EXPECT_EQ(unit.range[0].min, index.blocks()[first].range[0].min) << c;
-        EXPECT_EQ(unit.range[0].max, index.blocks()[last].range[0].max) << c;
-        EXPECT_EQ(unit.last[0], index.blocks()[last].last[0]) << c;
+        EXPECT_EQ(coarseBlock.firstX, index.blocks()[first].firstX) << c;
+        EXPECT_EQ(coarseBlock.lastX, index.blocks()[last].lastX) << c;
+        EXPECT_EQ(coarseBlock.range[0].min, index.blocks()[first].range[0].min) << c;
+        EXPECT_EQ(coarseBlock.range[0].max, index.blocks()[last].range[0].max) << c;
+        EXPECT_EQ(coarseBlock.last[0], index.blocks()[last].last[0]) << c;
     }
-    EXPECT_EQ(coarse.units->back().last[0], static_cast<float>(lines - 1));
+    EXPECT_EQ(coarse.blocks->back().last[0], static_cast<float>(lines - 1));
     EXPECT_LT(index.allocatedBytes(), std::size_t{64} << 20);
 }
 

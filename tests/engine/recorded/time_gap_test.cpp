@@ -17,7 +17,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 TEST(TimeGapRule, AJumpIsSeveralMeanSpacingsAndNeverAFewPixels) {
     struct Case {
         double width;
-        std::size_t units;
+        std::size_t neighbours;
         double from;
         double to;
         bool jump;
@@ -38,9 +38,9 @@ TEST(TimeGapRule, AJumpIsSeveralMeanSpacingsAndNeverAFewPixels) {
         {1000, 100, 0, kNaN, false},
     };
     for (const Case& c : cases) {
-        const TimeGapRule rule(c.width, c.units);
+        const TimeGapRule rule(c.width, c.neighbours);
         EXPECT_EQ(rule.between(c.from, c.to), c.jump)
-            << c.width << " px, " << c.units << " units, " << c.from << " to " << c.to;
+            << c.width << " px, " << c.neighbours << " neighbours, " << c.from << " to " << c.to;
     }
     EXPECT_DOUBLE_EQ(TimeGapRule(1000, 100).pixels(), 40);
     EXPECT_DOUBLE_EQ(TimeGapRule(1000, 1'000'000).pixels(), TimeGapRule::kLeastPixels);

@@ -14,14 +14,15 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QStatusBar>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "engine/mqtt/line_batch.h"
 #include "engine/mqtt/measurement_json.h"
 #include "engine/mqtt/topics.h"
+#include "engine/recorded/recorded_file_loader.h"
 #include "mqtt/line_publisher.h"
 #include "mqtt/mqtt_client.h"
 #include "programs/view/remote_view.h"
@@ -58,10 +59,25 @@ std::string topicOf(std::string_view name) {
     return std::string(kPrefix) + '/' + std::string(name);
 }
 
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
+// What reached a feed so far, read as its loader reads it.
+class Fed {
+public:
+    explicit Fed(std::shared_ptr<LineFeed> feed) : feed_(std::move(feed)) {}
+    const std::string& text() {
+        std::vector<char> buffer(std::size_t{64} << 10);
+        for (;;) {
+            const std::int64_t n = feed_->read(buffer.data(), buffer.size());
+            if (n <= 0) {
+                return text_;
+            }
+            text_.append(buffer.data(), static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    std::shared_ptr<LineFeed> feed_;
+    std::string text_;
+};
 
 LogLineSettings dateTimeAdc1AndOutputs() {
     LogLineSettings settings;
@@ -119,7 +135,7 @@ void listen(RemoteFollow& follow, QObject& context, Told& told) {
     QObject::connect(&follow, &RemoteFollow::linesCut, &context,
                      [&told](quint64 pieces) { told.cut += pieces; });
     QObject::connect(&follow, &RemoteFollow::columnsChanged, &context, [&told] { ++told.columns; });
-    QObject::connect(&follow, &RemoteFollow::linesWritten, &context, [&told] { ++told.writes; });
+    QObject::connect(&follow, &RemoteFollow::linesArrived, &context, [&told] { ++told.writes; });
     QObject::connect(&follow, &RemoteFollow::recorderStatus, &context,
                      [&told](const QString& status) { told.recorder = status; });
 }
@@ -142,11 +158,11 @@ protected:
 };
 
 // The broker may bring a batch twice (QoS 1), and one may be lost on the
-// way: the file holds every batch that came once, in order, and the loss
+// way: the feed holds every batch that came once, in order, and the loss
 // is told; a recorder that starts again is followed on.
 TEST_F(RemoteFollowTest, EachBatchIsWrittenOnceInOrder) {
-    const QString path = dir_.filePath(QStringLiteral("lines.csv"));
-    RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"), path);
+    RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"));
+    Fed fed(follow.feed());
     Told told;
     startFollowing(follow, told);
     // Raw batches, each sent once the broker took the one before.
@@ -195,18 +211,18 @@ TEST_F(RemoteFollowTest, EachBatchIsWrittenOnceInOrder) {
     // The last batch is a new one: once it is in, every batch before it was
     // handled.
     EXPECT_TRUE(waitFor([&] { return told.writes == 7; }, 20000)) << told.writes;
-    EXPECT_EQ(contents(path).toStdString(), expected);
+    EXPECT_EQ(fed.text(), expected);
     EXPECT_EQ(told.lost, 1u);
     follow.finish();
 }
 
 // The largest sequence number is followed by nothing of its run, and the
-// file holds whole lines only: a piece after a batch's last line end waits
+// feed holds whole lines only: a piece after a batch's last line end waits
 // for the rest from the next batch of its run, and is dropped when a gap
 // or another run comes first.
-TEST_F(RemoteFollowTest, TheFileHoldsWholeLinesEachOnce) {
-    const QString path = dir_.filePath(QStringLiteral("lines.csv"));
-    RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"), path);
+TEST_F(RemoteFollowTest, TheFeedHoldsWholeLinesEachOnce) {
+    RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"));
+    Fed fed(follow.feed());
     Told told;
     startFollowing(follow, told);
     MqttTestClient sender("remote-follow-test-sender");
@@ -251,21 +267,21 @@ TEST_F(RemoteFollowTest, TheFileHoldsWholeLinesEachOnce) {
     EXPECT_TRUE(waitFor(
         [&] {
             return told.writes >= adding ||
-                   contents(path).size() > static_cast<qsizetype>(expected.size());
+                   fed.text().size() > expected.size();
         },
         20000))
         << told.writes;
-    EXPECT_EQ(contents(path).toStdString(), expected);
+    EXPECT_EQ(fed.text(), expected);
     EXPECT_EQ(told.lost, last - 2 + 1);
     EXPECT_EQ(told.cut, 1u);
     follow.finish();
 }
 
-// The recorder's own publisher at the other end: what it was given is the
-// file, byte for byte, however it cut it into batches.
-TEST_F(RemoteFollowTest, WhatARecorderPublishesIsTheFile) {
-    const QString path = dir_.filePath(QStringLiteral("lines.csv"));
-    RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"), path);
+// The recorder's own publisher at the other end: what it was given is what
+// the feed holds, byte for byte, however it cut it into batches.
+TEST_F(RemoteFollowTest, WhatARecorderPublishesIsWhatTheFeedHolds) {
+    RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"));
+    Fed fed(follow.feed());
     Told told;
     startFollowing(follow, told);
     LinePublisher publisher({clientOptions(broker_, "remote-follow-test-recorder")});
@@ -284,12 +300,40 @@ TEST_F(RemoteFollowTest, WhatARecorderPublishesIsTheFile) {
     }
     publisher.finish(std::chrono::seconds(20));
     EXPECT_TRUE(waitFor(
-        [&] { return contents(path).size() >= static_cast<qsizetype>(expected.size()); }, 20000));
-    EXPECT_EQ(contents(path).toStdString(), expected);
+        [&] { return fed.text().size() >= expected.size(); }, 20000));
+    EXPECT_EQ(fed.text(), expected);
     // In more than one batch, each told.
     EXPECT_TRUE(waitFor([&] { return told.writes > 1; })) << told.writes;
     EXPECT_EQ(told.lost, 0u);
     follow.finish();
+}
+
+// A recorder's lines reach the loader straight from the subscriber: no
+// file is made for them anywhere, the temporary folder included.
+TEST_F(RemoteFollowTest, LinesReachTheLoaderWithNoFileBetween) {
+    QTemporaryDir temporary;
+    const QByteArray oldTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.path().toLocal8Bit());
+    {
+        RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"));
+        Told told;
+        startFollowing(follow, told);
+        RecordedFileLoader::Options options;
+        options.follow = true;
+        RecordedFileLoader loader(follow.feed(), RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()),
+                                  options);
+        LinePublisher publisher({clientOptions(broker_, "remote-follow-test-recorder")});
+        ASSERT_EQ(publisher.start(), std::nullopt);
+        publisher.addLines(linesOf(0, 500));
+        publisher.finish(std::chrono::seconds(20));
+        ASSERT_TRUE(waitFor([&] { return loader.progress().lines == 500; }, 20000))
+            << loader.progress().lines;
+        EXPECT_TRUE(loader.progress().stream);
+        EXPECT_EQ(loader.progress().skippedLines, 0u);
+        follow.finish();
+    }
+    qputenv("TMPDIR", oldTemporary);
+    EXPECT_TRUE(QDir(temporary.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 struct WindowCase {
@@ -306,15 +350,14 @@ void PrintTo(const WindowCase& c, std::ostream* out) {
 class RemoteWindowTest : public RemoteFollowTest,
                          public ::testing::WithParamInterface<WindowCase> {};
 
-// The window: the followed file opens with the recorder's columns when it
-// names them, else as any file does (with the window's own, asked for when
-// they do not read the lines); it grows as lines come, and the status bar
-// says when the broker is gone.
+// The window: the recorder's lines are read as a stream with its columns
+// when it names them, else with the window's own, asked for when they do
+// not read the lines; it grows as lines come, and the status bar says when
+// the broker is gone.
 TEST_P(RemoteWindowTest, ShowsTheRecordersLinesLive) {
     const WindowCase& c = GetParam();
     const RecordedLayout recorded = RecordedLayout::fromSettings(dateTimeAdc1AndOutputs());
-    RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"),
-                        dir_.filePath(QStringLiteral("lines.csv")));
+    RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"));
     LogLineSettings stored = dateTimeAdc1AndOutputs();
     stored.set(LogColumn::Adc2, !c.storedFits);
     ViewerWindow window(RecordedLayout::fromSettings(stored));
@@ -353,6 +396,8 @@ TEST_P(RemoteWindowTest, ShowsTheRecordersLinesLive) {
     EXPECT_EQ(window.fileLayout(), recorded);
     EXPECT_EQ(window.windowTitle(),
               QStringLiteral("mqtt://127.0.0.1/voltrix/bench - VOLTRIX - View"));
+    EXPECT_TRUE(window.files().isEmpty());
+    EXPECT_TRUE(window.loader()->progress().stream);
 
     publisher.addLines(linesOf(200, 100));
     ASSERT_TRUE(waitFor([&] { return window.loader()->progress().lines == 300; }, 20000))
@@ -383,12 +428,12 @@ INSTANTIATE_TEST_SUITE_P(Columns, RemoteWindowTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The recorder started again with other columns: the lines it writes from
-// then on are read by them, not skipped as lines of the wrong width.
+// then on are read by them, not skipped as lines of the wrong width, and
+// the lines before are not read again.
 TEST_F(RemoteFollowTest, ARecorderStartedWithOtherColumnsIsReadByThem) {
     LogLineSettings wider = dateTimeAdc1AndOutputs();
     wider.set(LogColumn::Adc2);
-    RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"),
-                        dir_.filePath(QStringLiteral("lines.csv")));
+    RemoteFollow follow(clientOptions(broker_, "remote-follow-test-viewer"));
     ViewerWindow window(RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
     window.show();
     window.setFollowing(true);
@@ -413,7 +458,7 @@ TEST_F(RemoteFollowTest, ARecorderStartedWithOtherColumnsIsReadByThem) {
     second.addLines(linesOf(100, 50, wider));
     ASSERT_TRUE(waitFor([&] { return window.loader()->progress().lines == 50; }, 20000))
         << window.loader()->progress().lines;
-    EXPECT_EQ(window.countsText(), QStringLiteral("Linie: 50, pominięte: 100 (śledzony)"));
+    EXPECT_EQ(window.countsText(), QStringLiteral("Linie: 50, pominięte: 0 (śledzony)"));
     EXPECT_TRUE(view->opened());
     second.finish(std::chrono::seconds(5));
     follow.finish();
