@@ -16,6 +16,7 @@
 #include "programs/record/long_timer.h"
 #include "engine/mqtt/measurement_json.h"
 #include "engine/settings/program_settings.h"
+#include "engine/text/name_placeholders.h"
 #include "mqtt/line_publisher.h"
 #include "mqtt/line_subscriber.h"
 #include "programs/record/record_options.h"
@@ -97,9 +98,16 @@ private:
     QString currentFile() const;
     // Ends the recording when the disk of the file has less than --min-free.
     void checkFreeSpace();
+    // The module recorded as the modules present show it at the start, and
+    // the names it gives the output and the topics; Usage when it would be
+    // a pick among several.
+    std::optional<RecordExit> chooseModuleAtStart(HidBackend& backend);
     // The sink of a split recording, when --split asks for one; the
     // session's own otherwise.
     std::optional<RecordExit> chooseSink(SessionOptions& sessionOptions);
+    // <file>.meta.json for a file the recording starts, with the module
+    // connected now; a file there already is left as it is.
+    void writeSidecar(const QString& file);
     // Tells and counts a file --keep deleted, or could not delete.
     void fileRemoved(const QString& fileName, int errorCode);
     // Tells why the lines were not all written, and the code that says so.
@@ -110,7 +118,7 @@ private:
     std::variant<MqttClient::Options, RecordExit> brokerOptions(const MqttUrl& url);
     // --publish: the publisher, and the sink that hands it the file's lines.
     std::optional<RecordExit> startPublishing(const LoadedSettings& loaded,
-                                              SessionOptions& sessionOptions, HidBackend& backend);
+                                              SessionOptions& sessionOptions);
     // --from: the subscriber whose lines go to the file.
     std::optional<RecordExit> startArchiving();
     // --from: gaps, pieces of lines dropped and runs mixed, as they come.
@@ -134,6 +142,13 @@ private:
     std::unique_ptr<LineSubscriber> subscriber_;
     std::unique_ptr<MeasurementSession> session_;
     QString output_;
+    // The module recorded, when it was present at the start.
+    std::optional<HidDeviceInfo> module_;
+    PlaceholderValues names_;
+    HidBackend* backend_ = nullptr;
+    LogLineSettings lineSettings_;
+    UserUnitTexts units_;
+    bool sidecarWritten_ = false;  // of the one file of a recording not split
     QString currentSplitFile_;  // the newest file of a split recording
     std::uint64_t filesRemoved_ = 0;    // by --keep
     std::uint64_t removalsFailed_ = 0;  // files --keep could not delete

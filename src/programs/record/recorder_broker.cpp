@@ -36,23 +36,21 @@ std::variant<MqttClient::Options, RecordExit> Recorder::brokerOptions(const Mqtt
 }
 
 std::optional<RecordExit> Recorder::startPublishing(const LoadedSettings& loaded,
-                                                    SessionOptions& sessionOptions,
-                                                    HidBackend& backend) {
+                                                    SessionOptions& sessionOptions) {
     auto options = brokerOptions(*options_.publish);
     if (const auto* code = std::get_if<RecordExit>(&options)) {
         return *code;
     }
-    // The module the link will take; with the host and the prefix it names
-    // the client from one start to the next.
-    QString module;
-    for (const HidDeviceInfo& device : backend.enumerate()) {
-        if (isModuleDevice(device)) {
-            module = device.serialNumber.isEmpty() ? QString::fromStdString(device.path)
-                                                   : device.serialNumber;
-        }
-    }
+    // The module asked for (or the only one present); with the host and the
+    // prefix it names the client from one start to the next. A recorder
+    // that knows no module yet takes its process: two of them waiting for
+    // their modules must not push each other off the broker.
+    const QString module = names_.module;
     auto& client = std::get<MqttClient::Options>(options);
-    client.clientId = publisherClientId(environment_.hostName, module, client.url.prefix);
+    client.clientId = publisherClientId(
+        environment_.hostName,
+        module.isEmpty() ? QStringLiteral("pid%1").arg(QCoreApplication::applicationPid()) : module,
+        client.url.prefix);
     LinePublisher::Options publisher{std::move(client), options_.publishQueueBytes};
     publisher_ = std::make_unique<LinePublisher>(std::move(publisher));
     publisher_->setOnStatus([this](const LinePublisher::Status& status) {
