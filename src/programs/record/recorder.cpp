@@ -36,9 +36,6 @@ constexpr int kLogProgressMs = 10000;
 // How often the free space is looked at: a disk fills no faster than a
 // second of lines, and asking costs a system call, not one per line.
 constexpr int kFreeSpaceCheckMs = 1000;
-// How long the last lines may take to reach the broker once the file is
-// complete.
-constexpr std::chrono::milliseconds kPublishTailTime{5000};
 
 std::chrono::milliseconds milliseconds(double seconds) {
     return std::chrono::milliseconds(std::llround(seconds * 1000));
@@ -99,12 +96,14 @@ Recorder::Recorder(RecordOptions options, RecorderEnvironment environment, QObje
 Recorder::~Recorder() {
     // The subscriber's thread hands lines to the session; the session's
     // writer hands them to the publisher.
-    subscriber_.reset();
+    if (broker_) {
+        broker_->closeSubscriber();
+    }
     if (session_) {
         session_->shutdown();
     }
     session_.reset();
-    publisher_.reset();
+    broker_.reset();
 }
 
 std::optional<RecordExit> Recorder::start() {
@@ -185,9 +184,16 @@ std::optional<RecordExit> Recorder::start() {
     if (const std::optional<RecordExit> refused = chooseSink(sessionOptions)) {
         return refused;
     }
+    if (options_.publish || options_.from) {
+        broker_ = std::make_unique<RecorderBroker>(options_, environment_.hostName, environment_.tell);
+        connect(broker_.get(), &RecorderBroker::sourceConnected, this, [this](bool connected) {
+            connected_ = connected;
+            everConnected_ = everConnected_ || connected;
+        });
+    }
     if (options_.publish) {
         if (const std::optional<RecordExit> refused =
-                startPublishing(loaded, sessionOptions)) {
+                broker_->startPublishing(loaded, sessionOptions, clientModuleName())) {
             return refused;
         }
     }
@@ -220,10 +226,13 @@ std::optional<RecordExit> Recorder::start() {
     session_->setLogLineSettings(lineSettings_);
     session_->startLogging(output_, options_.count.value_or(0));
     if (options_.from) {
-        if (const std::optional<RecordExit> refused = startArchiving()) {
+        if (const std::optional<RecordExit> refused = broker_->startArchiving(*session_)) {
             return refused;
         }
     } else {
+        if (broker_) {
+            broker_->attach(*session_);
+        }
         session_->start();
     }
 
@@ -346,18 +355,17 @@ void Recorder::stop(RecordExit code) {
     waitTimer_.stop();
     outputTimer_.stop();
     freeSpaceTimer_.stop();
-    valuesTimer_.stop();
-    if (subscriber_) {
-        finishArchiving();
+    if (broker_) {
+        broker_->stop();
     }
     if (session_) {
         // Returns once every line is in the file, synced and closed.
         session_->stopLogging();
         // The writer's last news (files --keep deleted) comes before the summary.
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        if (publisher_) {
+        if (broker_) {
             // The file is complete; its last lines still go to the broker.
-            publisher_->finish(kPublishTailTime);
+            broker_->finishPublishing();
         }
         const LogWriter::Status status = session_->logStatus();
         if (!options_.quiet) {
@@ -430,6 +438,14 @@ RecordExit Recorder::verdict(RecordExit requested, const LogWriter::Status& stat
     return requested;
 }
 
+// With the host and the prefix it names the client from one start to the
+// next. A recorder that knows no module yet takes its process: two of them
+// waiting for their modules must not push each other off the broker.
+QString Recorder::clientModuleName() const {
+    return names_.module.isEmpty() ? QStringLiteral("pid%1").arg(QCoreApplication::applicationPid())
+                                   : names_.module;
+}
+
 QString Recorder::outputName() const {
     return output_ == QStringLiteral("-") ? QStringLiteral("standard output") : output_;
 }
@@ -468,8 +484,8 @@ void Recorder::devicesListed(bool connected) {
         sidecarWritten_ = true;
         writeSidecar(output_);
     }
-    if (publisher_) {
-        publisher_->setModuleConnected(connected);
+    if (broker_) {
+        broker_->setModuleConnected(connected);
     }
     if (!options_.quiet) {
         environment_.tell(connected ? QStringLiteral("module connected")
@@ -559,7 +575,7 @@ QString Recorder::progressLine() {
         .arg(status.linesWritten)
         .arg(size)
         .arg(session_->droppedReports())
-        .arg(clockText(elapsed_.elapsed()), brokerProgress());
+        .arg(clockText(elapsed_.elapsed()), broker_ ? broker_->progress() : QString());
 }
 
 void Recorder::showProgress() {
