@@ -13,9 +13,9 @@
 #include "device/system_hid_backend.h"
 #include "device/virtual/virtual_hid_backend.h"
 #include "engine/logging/splitting_log_sink.h"
-#include "engine/mqtt/file_sidecar.h"
 #include "engine/logging/stdout_log_sink.h"
 #include "engine/logging/write_error_text.h"
+#include "engine/mqtt/file_sidecar.h"
 #include "engine/platform/free_space.h"
 #include "engine/platform/output_file.h"
 #include "engine/platform/thread_affinity.h"
@@ -24,9 +24,9 @@
 #include "engine/settings/settings_location.h"
 #include "engine/text/format_value.h"
 #include "engine/text/name_placeholders.h"
-#include "session/device_link.h"
 #include "engine/text/string_table.h"
 #include "programs/record/same_file.h"
+#include "session/device_link.h"
 
 namespace voltrix {
 namespace {
