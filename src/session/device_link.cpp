@@ -166,11 +166,10 @@ void DeviceLink::JvHidDeviceController1DeviceChange() {
         const bool reads = connectModule(device);
         unopened_ = !reads && device->info().readWriteAccess ? device : nullptr;
     }
-    if (!connected()) {
-        toldHolder_.clear();
-    }
     if (unopened_ != nullptr) {
         tellHolder(*unopened_);
+    } else {
+        toldHolder_.clear();
     }
     // A failed read makes the controller list again, and a failed open is
     // counted here, so the count is current whenever the list is told.
