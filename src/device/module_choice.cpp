@@ -7,27 +7,27 @@ namespace voltrix {
 namespace {
 
 struct Prefix {
-    ModuleSpec::Kind kind;
+    ModuleSelector::Kind kind;
     QLatin1String text;
 };
 constexpr Prefix kPrefixes[] = {
-    {ModuleSpec::Kind::Serial, QLatin1String("serial:")},
-    {ModuleSpec::Kind::Port, QLatin1String("port:")},
-    {ModuleSpec::Kind::Node, QLatin1String("path:")},
+    {ModuleSelector::Kind::Serial, QLatin1String("serial:")},
+    {ModuleSelector::Kind::Port, QLatin1String("port:")},
+    {ModuleSelector::Kind::Node, QLatin1String("path:")},
 };
 
 QString node(const HidDeviceInfo& module) {
     return QString::fromStdString(module.node.empty() ? module.path : module.node);
 }
 
-bool fits(const ModuleSpec& spec, const HidDeviceInfo& module) {
-    switch (spec.kind) {
-    case ModuleSpec::Kind::Serial:
-        return module.serialNumber == spec.value;
-    case ModuleSpec::Kind::Port:
-        return QString::fromStdString(module.portPath) == spec.value;
-    case ModuleSpec::Kind::Node:
-        return node(module) == spec.value;
+bool fits(const ModuleSelector& selector, const HidDeviceInfo& module) {
+    switch (selector.kind) {
+    case ModuleSelector::Kind::Serial:
+        return module.serialNumber == selector.value;
+    case ModuleSelector::Kind::Port:
+        return QString::fromStdString(module.portPath) == selector.value;
+    case ModuleSelector::Kind::Node:
+        return node(module) == selector.value;
     }
     return false;
 }
@@ -42,7 +42,7 @@ QString described(const std::vector<HidDeviceInfo>& modules, const std::vector<s
 
 }  // namespace
 
-QString ModuleSpec::text() const {
+QString ModuleSelector::text() const {
     for (const Prefix& prefix : kPrefixes) {
         if (prefix.kind == kind) {
             return prefix.text + value;
@@ -51,19 +51,19 @@ QString ModuleSpec::text() const {
     return value;
 }
 
-std::variant<ModuleSpec, QString> parseModuleSpec(const QString& text) {
-    ModuleSpec spec{ModuleSpec::Kind::Serial, text};
+std::variant<ModuleSelector, QString> parseModuleSelector(const QString& text) {
+    ModuleSelector selector{ModuleSelector::Kind::Serial, text};
     for (const Prefix& prefix : kPrefixes) {
         if (text.startsWith(prefix.text)) {
-            spec = {prefix.kind, text.mid(prefix.text.size())};
+            selector = {prefix.kind, text.mid(prefix.text.size())};
         }
     }
-    if (spec.value.isEmpty()) {
+    if (selector.value.isEmpty()) {
         return QStringLiteral("--module takes serial:SERIAL (or SERIAL alone), port:PORT or "
                               "path:NODE, not '%1'")
             .arg(text);
     }
-    return spec;
+    return selector;
 }
 
 QString describeModule(const HidDeviceInfo& module) {
@@ -89,11 +89,11 @@ QString describeHolder(const DeviceHolder& holder) {
     return text;
 }
 
-ModuleChoice chooseModule(const std::optional<ModuleSpec>& spec,
+ModuleChoice chooseModule(const std::optional<ModuleSelector>& selector,
                           const std::vector<HidDeviceInfo>& modules) {
     std::vector<std::size_t> fitting;
     for (std::size_t i = 0; i < modules.size(); ++i) {
-        if (!spec || fits(*spec, modules[i])) {
+        if (!selector || fits(*selector, modules[i])) {
             fitting.push_back(i);
         }
     }
@@ -103,25 +103,25 @@ ModuleChoice chooseModule(const std::optional<ModuleSpec>& spec,
     if (fitting.empty()) {
         return {};
     }
-    if (!spec) {
+    if (!selector) {
         return {std::nullopt,
                 QStringLiteral("%1 modules are plugged in: name one with --module (%2)")
                     .arg(fitting.size())
                     .arg(described(modules, fitting))};
     }
-    if (spec->kind == ModuleSpec::Kind::Serial) {
+    if (selector->kind == ModuleSelector::Kind::Serial) {
         return {std::nullopt, QStringLiteral("%1 modules share the serial number '%2': name one "
                                              "by its port with --module port:PORT (%3)")
                                   .arg(fitting.size())
-                                  .arg(spec->value, described(modules, fitting))};
+                                  .arg(selector->value, described(modules, fitting))};
     }
     return {std::nullopt, QStringLiteral("%1 modules fit --module %2 (%3)")
                               .arg(fitting.size())
-                              .arg(spec->text(), described(modules, fitting))};
+                              .arg(selector->text(), described(modules, fitting))};
 }
 
 QString moduleName(const QString& alias, const HidDeviceInfo* module,
-                   const std::optional<ModuleSpec>& spec) {
+                   const std::optional<ModuleSelector>& selector) {
     if (!alias.isEmpty()) {
         return alias;
     }
@@ -134,7 +134,7 @@ QString moduleName(const QString& alias, const HidDeviceInfo* module,
         }
         return node(*module);
     }
-    return spec ? spec->value : QString();
+    return selector ? selector->value : QString();
 }
 
 }  // namespace voltrix

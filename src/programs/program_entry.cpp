@@ -50,7 +50,7 @@ QString settingsFileForHelp() {
 
 int runProgram(int argc, char* argv[], const ProgramDescription& description) {
     try {
-        std::optional<ModuleSpec> module;
+        std::optional<ModuleSelector> module;
         // The command line is read before the window system is reached, so
         // that --help and --version answer without a display, over SSH or
         // in a package's smoke test.
@@ -65,19 +65,19 @@ int runProgram(int argc, char* argv[], const ProgramDescription& description) {
             parser.addVersionOption();
             const QCommandLineOption moduleOption(
                 QStringLiteral("module"),
-                QStringLiteral("Connect only the module SPEC names, and after a replug that "
+                QStringLiteral("Connect only the module MODULE names, and after a replug that "
                                "module again: serial:SERIAL (or SERIAL alone), port:PORT (its USB "
                                "port) or path:NODE (default: the last module listed)."),
-                QStringLiteral("SPEC"));
+                QStringLiteral("MODULE"));
             parser.addOption(moduleOption);
             parser.process(core);  // --help, --version and bad options end here
             if (parser.isSet(moduleOption)) {
-                std::variant<ModuleSpec, QString> spec = parseModuleSpec(parser.value(moduleOption));
-                if (const auto* problem = std::get_if<QString>(&spec)) {
+                std::variant<ModuleSelector, QString> selector = parseModuleSelector(parser.value(moduleOption));
+                if (const auto* problem = std::get_if<QString>(&selector)) {
                     std::fprintf(stderr, "%s\n", qPrintable(*problem));
                     return 1;
                 }
-                module = std::get<ModuleSpec>(std::move(spec));
+                module = std::get<ModuleSelector>(std::move(selector));
             }
         }
         QApplication app(argc, argv);

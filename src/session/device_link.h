@@ -75,7 +75,7 @@ public:
         // none if empty.
         std::shared_ptr<std::atomic<std::uint32_t>> readCount;
         // The module to take; none: as above.
-        std::optional<ModuleSpec> module;
+        std::optional<ModuleSelector> module;
         // Without `module`: while several modules are present, take none
         // and say so (moduleRefused) rather than the last.
         bool onlyOneModule = false;
@@ -144,7 +144,7 @@ private:
     void tellHolder(const HidDevice& device);
 
     HidBackend& backend_;
-    std::optional<ModuleSpec> module_;
+    std::optional<ModuleSelector> module_;
     bool onlyOneModule_ = false;
     QString toldHolder_;  // as last told, empty when none was
     std::unique_ptr<DeviceController> JvHidDeviceController1;

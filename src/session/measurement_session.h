@@ -54,7 +54,7 @@ struct SessionOptions {
     std::function<std::unique_ptr<LogSink>()> makeSink;
     std::size_t logBufferBytes = LogWriter::kDefaultBufferBytes;
     // The module to take (DeviceLink::Options); none: the last one listed.
-    std::optional<ModuleSpec> module;
+    std::optional<ModuleSelector> module;
     // Without `module`: none while several are present (moduleRefused).
     bool onlyOneModule = false;
 };

@@ -36,37 +36,37 @@ const std::vector<HidDeviceInfo> kBench = {
     module(QStringLiteral("TWIN"), "2-2", "/dev/hidraw7"),
 };
 
-TEST(ModuleSpecTest, ReadsEachFormAndRefusesAnEmptyName) {
+TEST(ModuleSelectorTest, ReadsEachFormAndRefusesAnEmptyName) {
     struct Case {
         QString text;
-        ModuleSpec::Kind kind;
+        ModuleSelector::Kind kind;
         QString value;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("serial:AB 12"), ModuleSpec::Kind::Serial, QStringLiteral("AB 12")},
-        {QStringLiteral("AB-12"), ModuleSpec::Kind::Serial, QStringLiteral("AB-12")},
-        {QStringLiteral("AB/12"), ModuleSpec::Kind::Serial, QStringLiteral("AB/12")},
-        {QStringLiteral("serial:port:1"), ModuleSpec::Kind::Serial, QStringLiteral("port:1")},
-        {QStringLiteral("port:1-1.4"), ModuleSpec::Kind::Port, QStringLiteral("1-1.4")},
-        {QStringLiteral("path:/dev/hidraw3"), ModuleSpec::Kind::Node, QStringLiteral("/dev/hidraw3")},
+        {QStringLiteral("serial:AB 12"), ModuleSelector::Kind::Serial, QStringLiteral("AB 12")},
+        {QStringLiteral("AB-12"), ModuleSelector::Kind::Serial, QStringLiteral("AB-12")},
+        {QStringLiteral("AB/12"), ModuleSelector::Kind::Serial, QStringLiteral("AB/12")},
+        {QStringLiteral("serial:port:1"), ModuleSelector::Kind::Serial, QStringLiteral("port:1")},
+        {QStringLiteral("port:1-1.4"), ModuleSelector::Kind::Port, QStringLiteral("1-1.4")},
+        {QStringLiteral("path:/dev/hidraw3"), ModuleSelector::Kind::Node, QStringLiteral("/dev/hidraw3")},
     };
     for (const Case& c : cases) {
-        const auto parsed = parseModuleSpec(c.text);
-        ASSERT_TRUE(std::holds_alternative<ModuleSpec>(parsed)) << c.text.toStdString();
-        EXPECT_EQ(std::get<ModuleSpec>(parsed).kind, c.kind) << c.text.toStdString();
-        EXPECT_EQ(std::get<ModuleSpec>(parsed).value, c.value);
+        const auto parsed = parseModuleSelector(c.text);
+        ASSERT_TRUE(std::holds_alternative<ModuleSelector>(parsed)) << c.text.toStdString();
+        EXPECT_EQ(std::get<ModuleSelector>(parsed).kind, c.kind) << c.text.toStdString();
+        EXPECT_EQ(std::get<ModuleSelector>(parsed).value, c.value);
     }
     for (const QString& empty : {QString(), QStringLiteral("serial:"), QStringLiteral("port:"),
                                  QStringLiteral("path:")}) {
-        EXPECT_TRUE(std::holds_alternative<QString>(parseModuleSpec(empty))) << empty.toStdString();
+        EXPECT_TRUE(std::holds_alternative<QString>(parseModuleSelector(empty))) << empty.toStdString();
     }
-    EXPECT_EQ(std::get<ModuleSpec>(parseModuleSpec(QStringLiteral("AB 12"))).text(),
+    EXPECT_EQ(std::get<ModuleSelector>(parseModuleSelector(QStringLiteral("AB 12"))).text(),
               QStringLiteral("serial:AB 12"));
 }
 
 TEST(ModuleChoiceTest, TakesTheNamedModuleOnly) {
     struct Case {
-        QString spec;
+        QString selector;
         std::optional<std::size_t> index;
         QString refusalPart;  // empty: no refusal
     };
@@ -86,15 +86,15 @@ TEST(ModuleChoiceTest, TakesTheNamedModuleOnly) {
         {QStringLiteral("TWIN"), std::nullopt, QStringLiteral("--module port:PORT")},
     };
     for (const Case& c : cases) {
-        const auto parsed = parseModuleSpec(c.spec);
-        if (!std::holds_alternative<ModuleSpec>(parsed)) {
-            EXPECT_EQ(c.index, std::nullopt) << c.spec.toStdString();
+        const auto parsed = parseModuleSelector(c.selector);
+        if (!std::holds_alternative<ModuleSelector>(parsed)) {
+            EXPECT_EQ(c.index, std::nullopt) << c.selector.toStdString();
             continue;
         }
-        const ModuleChoice choice = chooseModule(std::get<ModuleSpec>(parsed), kBench);
-        EXPECT_EQ(choice.index, c.index) << c.spec.toStdString();
+        const ModuleChoice choice = chooseModule(std::get<ModuleSelector>(parsed), kBench);
+        EXPECT_EQ(choice.index, c.index) << c.selector.toStdString();
         if (c.refusalPart.isEmpty()) {
-            EXPECT_TRUE(choice.refusal.isEmpty()) << c.spec.toStdString();
+            EXPECT_TRUE(choice.refusal.isEmpty()) << c.selector.toStdString();
         } else {
             EXPECT_TRUE(choice.refusal.contains(c.refusalPart)) << choice.refusal.toStdString();
             // Both modules are named, each by its port.
@@ -124,9 +124,9 @@ TEST(ModuleChoiceTest, WithoutANameTakesTheOnlyModuleAndRefusesToPickAmongSevera
 TEST(ModuleChoiceTest, SerialAndPortNameTheModuleUnderItsNewNode) {
     std::vector<HidDeviceInfo> after = {kBench[1], kBench[0]};
     after[1].path = after[1].node = "/dev/hidraw9";
-    EXPECT_EQ(chooseModule(std::get<ModuleSpec>(parseModuleSpec(QStringLiteral("AB 12"))), after).index, 1u);
-    EXPECT_EQ(chooseModule(std::get<ModuleSpec>(parseModuleSpec(QStringLiteral("port:1-1.1"))), after).index, 1u);
-    EXPECT_EQ(chooseModule(std::get<ModuleSpec>(parseModuleSpec(QStringLiteral("path:/dev/hidraw1"))), after).index,
+    EXPECT_EQ(chooseModule(std::get<ModuleSelector>(parseModuleSelector(QStringLiteral("AB 12"))), after).index, 1u);
+    EXPECT_EQ(chooseModule(std::get<ModuleSelector>(parseModuleSelector(QStringLiteral("port:1-1.1"))), after).index, 1u);
+    EXPECT_EQ(chooseModule(std::get<ModuleSelector>(parseModuleSelector(QStringLiteral("path:/dev/hidraw1"))), after).index,
               std::nullopt);
 }
 
@@ -137,7 +137,7 @@ TEST(ModuleChoiceTest, ANameIsTheAliasElseSerialElsePortElseNode) {
     noSerial.serialNumber.clear();
     EXPECT_EQ(moduleName({}, &noSerial, std::nullopt), QStringLiteral("1-1.4"));
     EXPECT_EQ(moduleName({}, &kBench[4], std::nullopt), QStringLiteral("/dev/hidraw5"));
-    EXPECT_EQ(moduleName({}, nullptr, ModuleSpec{ModuleSpec::Kind::Port, QStringLiteral("1-2")}),
+    EXPECT_EQ(moduleName({}, nullptr, ModuleSelector{ModuleSelector::Kind::Port, QStringLiteral("1-2")}),
               QStringLiteral("1-2"));
     EXPECT_EQ(moduleName({}, nullptr, std::nullopt), QString());
 }

@@ -93,11 +93,11 @@ TEST_P(CommandLineTest, AnUnknownOptionIsRefused) {
 
 class WindowCommandLineTest : public ::testing::TestWithParam<Program> {};
 
-// The window takes --module; a spec that names nothing is refused before any
+// The window takes --module; a selector that names nothing is refused before any
 // window opens.
-TEST_P(WindowCommandLineTest, ModuleIsOfferedAndAnEmptySpecRefused) {
+TEST_P(WindowCommandLineTest, ModuleIsOfferedAndAnEmptySelectorRefused) {
     const Finished help = start(GetParam(), {QStringLiteral("--help")});
-    EXPECT_TRUE(help.out.contains(QStringLiteral("--module <SPEC>"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--module <MODULE>"))) << help.out.toStdString();
     for (const char* empty : {"serial:", "port:", ""}) {
         const Finished run = start(GetParam(), {QStringLiteral("--module"), QString::fromUtf8(empty)});
         EXPECT_EQ(run.exitCode, 1) << empty;

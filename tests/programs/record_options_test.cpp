@@ -50,7 +50,7 @@ TEST(RecordOptions, TheModuleIsNamedAndListed) {
                "--publish", "mqtt://broker"});
     ASSERT_TRUE(std::holds_alternative<RecordOptions>(command));
     const auto& options = std::get<RecordOptions>(command);
-    EXPECT_EQ(options.module, (ModuleSpec{ModuleSpec::Kind::Serial, QStringLiteral("AB 12/x")}));
+    EXPECT_EQ(options.module, (ModuleSelector{ModuleSelector::Kind::Serial, QStringLiteral("AB 12/x")}));
     EXPECT_EQ(options.alias, QStringLiteral("bench a"));
     EXPECT_EQ(options.output, QStringLiteral("{module}_{host}.csv"));
     // Each computer and module its own prefix, unless the URL names one.

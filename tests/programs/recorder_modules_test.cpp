@@ -35,8 +35,8 @@ protected:
         return environment;
     }
 
-    static ModuleSpec spec(const char* text) {
-        return std::get<ModuleSpec>(parseModuleSpec(QString::fromUtf8(text)));
+    static ModuleSelector selector(const char* text) {
+        return std::get<ModuleSelector>(parseModuleSelector(QString::fromUtf8(text)));
     }
 
     bool toldContaining(const QString& part) const {
@@ -63,7 +63,7 @@ TEST_F(RecorderModulesTest, SeveralModulesAndNoneNamedIsAUsageErrorNamingEach) {
 
     RecordOptions twins = options;
     rack.plug(QStringLiteral("AB 12"), "1-1.3");
-    twins.module = spec("AB 12");
+    twins.module = selector("AB 12");
     Recorder shared(twins, rackEnvironment());
     EXPECT_EQ(shared.start(), RecordExit::Usage);
     EXPECT_TRUE(told.back().contains(QStringLiteral("--module port:PORT"))) << told.back().toStdString();
@@ -91,7 +91,7 @@ TEST_F(RecorderModulesTest, TheNamedModuleIsRecordedIntoItsOwnFileWithASidecar) 
     const std::string other = rack.plug(QStringLiteral("AB 12"), "1-1.1");
     const std::string wanted = rack.plug(QStringLiteral("AB/12"), "1-1.2");
     RecordOptions options;
-    options.module = spec("port:1-1.2");
+    options.module = selector("port:1-1.2");
     options.output = dir_.filePath(QStringLiteral("{module}_{host}_{serial}.csv"));
     Recorder recorder(options, rackEnvironment());
     ASSERT_EQ(recorder.start(), std::nullopt);

@@ -23,13 +23,13 @@ namespace {
 
 using testing::ModuleRack;
 
-ModuleSpec spec(const char* text) {
-    return std::get<ModuleSpec>(parseModuleSpec(QString::fromUtf8(text)));
+ModuleSelector selector(const char* text) {
+    return std::get<ModuleSelector>(parseModuleSelector(QString::fromUtf8(text)));
 }
 
 // A link whose retries the test fires itself.
 struct Link {
-    explicit Link(ModuleRack& rack, std::optional<ModuleSpec> module, bool onlyOne = false)
+    explicit Link(ModuleRack& rack, std::optional<ModuleSelector> module, bool onlyOne = false)
         : link(rack, [this](std::span<const std::uint8_t>) { ++reports; },
                DeviceLink::Options{.retryTimer =
                                        [this](std::chrono::milliseconds, std::function<void()> retry) {
@@ -62,7 +62,7 @@ TEST(ModuleSelection, TheNamedModuleIsTakenAndNoOther) {
     rack.plug(QStringLiteral("AB/12"), "1-1.3");
     for (const char* name : {"AB-12", "port:1-1.2"}) {
         SCOPED_TRACE(name);
-        Link link(rack, spec(name));
+        Link link(rack, selector(name));
         ASSERT_TRUE(testing::waitFor([&] { return link.link.connected(); }));
         EXPECT_EQ(link.link.connectedPath(), wanted);
         ASSERT_TRUE(testing::waitFor([&] { return link.reports > 10; }));
@@ -79,7 +79,7 @@ TEST(ModuleSelection, AReplugUnderANewNodeIsTheSameModule) {
     const std::string first = rack.plug(QStringLiteral("A"), "1-1");
     for (const char* name : {"A", "port:1-1"}) {
         SCOPED_TRACE(name);
-        Link link(rack, spec(name));
+        Link link(rack, selector(name));
         ASSERT_TRUE(testing::waitFor([&] { return link.link.connected(); }));
         const std::string before = link.link.connectedPath();
         const std::string after = rack.replug(before);
@@ -96,11 +96,11 @@ TEST(ModuleSelection, OneOnlyRefusesSeveralAndNamesEach) {
     rack.plug(QStringLiteral("TWIN"), "2-2");
     struct Case {
         const char* name;
-        std::optional<ModuleSpec> module;
+        std::optional<ModuleSelector> module;
         const char* hint;
     };
     for (const Case& c : {Case{"no name", std::nullopt, "name one with --module"},
-                          Case{"a shared serial", spec("TWIN"), "--module port:PORT"}}) {
+                          Case{"a shared serial", selector("TWIN"), "--module port:PORT"}}) {
         SCOPED_TRACE(c.name);
         Link link(rack, c.module, true);
         ASSERT_TRUE(testing::waitFor([&] { return !link.refusals.empty(); }));
@@ -110,7 +110,7 @@ TEST(ModuleSelection, OneOnlyRefusesSeveralAndNamesEach) {
         EXPECT_TRUE(link.refusals.front().contains(QStringLiteral("port 2-2")));
     }
     // The port names one of the two.
-    Link byPort(rack, spec("port:2-2"), true);
+    Link byPort(rack, selector("port:2-2"), true);
     ASSERT_TRUE(testing::waitFor([&] { return byPort.link.connected(); }));
     EXPECT_TRUE(byPort.refusals.empty());
 }
@@ -120,10 +120,10 @@ TEST(ModuleSelection, OneOnlyRefusesSeveralAndNamesEach) {
 TEST(ModuleSelection, AHeldModuleIsNotOpenedAndItsHolderIsNamed) {
     ModuleRack rack;
     const std::string path = rack.plug(QStringLiteral("AB 12"), "1-1.4");
-    auto first = std::make_unique<Link>(rack, spec("AB 12"));
+    auto first = std::make_unique<Link>(rack, selector("AB 12"));
     ASSERT_TRUE(testing::waitFor([&] { return first->link.connected(); }));
 
-    Link second(rack, spec("AB 12"));
+    Link second(rack, selector("AB 12"));
     ASSERT_TRUE(testing::waitFor([&] { return !second.held.empty(); }));
     EXPECT_FALSE(second.link.connected());
     EXPECT_EQ(second.held.front(),

@@ -21,7 +21,7 @@ namespace {
 QString askFirmware(HidBackend& backend, const HidDeviceInfo& device,
                     std::chrono::milliseconds answerTime) {
     SessionOptions options;
-    options.module = ModuleSpec{ModuleSpec::Kind::Node,
+    options.module = ModuleSelector{ModuleSelector::Kind::Node,
                                 QString::fromStdString(device.node.empty() ? device.path : device.node)};
     MeasurementSession session(backend, options);
     QString firmware;

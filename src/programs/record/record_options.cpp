@@ -217,12 +217,12 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
         QStringLiteral("SIZE"));
     const QCommandLineOption module(
         QStringLiteral("module"),
-        QStringLiteral("Record the module SPEC names, and after a replug that module again: "
+        QStringLiteral("Record the module MODULE names, and after a replug that module again: "
                        "serial:SERIAL (or SERIAL alone), port:PORT (its USB port, as "
                        "--list-modules shows it) or path:NODE. Needed when several modules are "
                        "plugged in. A module another program holds ends the recording (69) "
                        "unless --wait is given, which waits for it."),
-        QStringLiteral("SPEC"));
+        QStringLiteral("MODULE"));
     const QCommandLineOption alias(
         QStringLiteral("alias"),
         QStringLiteral("Call the module NAME in {module} (default: its serial number, else its "
@@ -263,11 +263,11 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
         return usageError(QStringLiteral("--output: ") + *problem);
     }
     if (parser.isSet(module)) {
-        std::variant<ModuleSpec, QString> spec = parseModuleSpec(parser.value(module));
-        if (const auto* problem = std::get_if<QString>(&spec)) {
+        std::variant<ModuleSelector, QString> selector = parseModuleSelector(parser.value(module));
+        if (const auto* problem = std::get_if<QString>(&selector)) {
             return usageError(*problem);
         }
-        options.module = std::get<ModuleSpec>(std::move(spec));
+        options.module = std::get<ModuleSelector>(std::move(selector));
     }
     options.alias = parser.value(alias);
     if (parser.isSet(alias) && options.alias.isEmpty()) {

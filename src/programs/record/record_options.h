@@ -67,7 +67,7 @@ struct RecordOptions {
     std::optional<QString> password;
     std::size_t publishQueueBytes = LinePublisher::kDefaultQueueBytes;
     // The module recorded (--module); none: the only one present.
-    std::optional<ModuleSpec> module;
+    std::optional<ModuleSelector> module;
     // The module's name in {module} (--alias); empty: its serial number,
     // else its port.
     QString alias;

@@ -278,7 +278,7 @@ std::optional<RecordExit> Recorder::chooseModuleAtStart(HidBackend& backend) {
     }
     names_.module = moduleName(options_.alias, module, options_.module);
     names_.serial = module != nullptr ? module->serialNumber
-                    : options_.module && options_.module->kind == ModuleSpec::Kind::Serial
+                    : options_.module && options_.module->kind == ModuleSelector::Kind::Serial
                         ? options_.module->value
                         : QString();
     return std::nullopt;

@@ -133,7 +133,7 @@ TEST_F(DeviceLinkTest, ANamedModuleIsTheOnlyOneConnected) {
     environment.showError = [this](const QString& text) { errors.push_back(text); };
     environment.hidBackend = &rack;
     environment.sessionOnWindowThread = true;
-    environment.session.module = std::get<ModuleSpec>(parseModuleSpec(QStringLiteral("AB 12")));
+    environment.session.module = std::get<ModuleSelector>(parseModuleSelector(QStringLiteral("AB 12")));
     TFMain window(environment);
     ASSERT_TRUE(waitFor([&] { return window.connected(); }));
     EXPECT_EQ(window.session().link().connectedPath(), named);
