@@ -65,7 +65,7 @@ int runProgram(int argc, char* argv[], const ProgramDescription& description) {
             parser.addVersionOption();
             const QCommandLineOption moduleOption(
                 QStringLiteral("module"),
-                QStringLiteral("Connect only the module MODULE names, and after a replug that "
+                QStringLiteral("Connect only the module named by MODULE, and after a replug that "
                                "module again: serial:SERIAL (or SERIAL alone), port:PORT (its USB "
                                "port) or path:NODE (default: the last module listed)."),
                 QStringLiteral("MODULE"));

@@ -217,7 +217,7 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
         QStringLiteral("SIZE"));
     const QCommandLineOption module(
         QStringLiteral("module"),
-        QStringLiteral("Record the module MODULE names, and after a replug that module again: "
+        QStringLiteral("Record only the module named by MODULE, and after a replug that module again: "
                        "serial:SERIAL (or SERIAL alone), port:PORT (its USB port, as "
                        "--list-modules shows it) or path:NODE. Needed when several modules are "
                        "plugged in. A module another program holds ends the recording (69) "
