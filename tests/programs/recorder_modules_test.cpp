@@ -16,6 +16,7 @@
 #include "engine/mqtt/file_sidecar.h"
 #include "programs/record/module_list.h"
 #include "recorder_fixture.h"
+#include "session/device_link.h"
 #include "support/device/module_rack.h"
 #include "support/session/settings_folder_fixture.h"
 
@@ -67,6 +68,20 @@ TEST_F(RecorderModulesTest, SeveralModulesAndNoneNamedIsAUsageErrorNamingEach) {
     Recorder shared(twins, rackEnvironment());
     EXPECT_EQ(shared.start(), RecordExit::Usage);
     EXPECT_TRUE(told.back().contains(QStringLiteral("--module port:PORT"))) << told.back().toStdString();
+}
+
+// A module named but not there is waited for, and the operator is told.
+TEST_F(RecorderModulesTest, ANamedModuleNotThereIsWaitedFor) {
+    rack.plug(QStringLiteral("A"), "1-1");
+    RecordOptions options;
+    options.output = dir_.filePath(QStringLiteral("b.csv"));
+    options.module = selector("B");
+    Recorder recorder(options, rackEnvironment());
+    ASSERT_EQ(recorder.start(), std::nullopt);
+    EXPECT_TRUE(toldLine(QStringLiteral("no module serial:B is plugged in (1 other): waiting for it")));
+    const std::string path = rack.plug(QStringLiteral("B"), "1-2");
+    ASSERT_TRUE(waitFor([&] { return recorder.session().link().connectedPath() == path; }));
+    recorder.stop(RecordExit::Done);
 }
 
 // A second module that arrives while the recorder waits for its only one is

@@ -275,6 +275,13 @@ std::optional<RecordExit> Recorder::chooseModuleAtStart(HidBackend& backend) {
     const HidDeviceInfo* module = choice.index ? &modules[*choice.index] : nullptr;
     if (module != nullptr) {
         module_ = *module;
+    } else if (options_.module && !options_.quiet) {
+        // Not an error: it may be plugged in later. But a mistyped name
+        // would wait for ever without a word.
+        environment_.tell(QStringLiteral("no module %1 is plugged in (%2 other): waiting for it")
+                              .arg(options_.module->text())
+                              .arg(modules.size()),
+                          false);
     }
     names_.module = moduleName(options_.alias, module, options_.module);
     names_.serial = module != nullptr ? module->serialNumber
