@@ -75,6 +75,11 @@ void HidDevice::setDataHandler(DataHandler handler) {
     reader_ = std::thread(&HidDevice::readLoop, this);
 }
 
+void HidDevice::close() {
+    setDataHandler(nullptr);
+    connection_.reset();
+}
+
 void HidDevice::stopReader() {
     if (!reader_.joinable()) {
         return;

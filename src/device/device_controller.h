@@ -71,6 +71,9 @@ public:
     // old handler may run during the call, and never after it.
     void setDataHandler(DataHandler handler);
     bool reading() const { return reader_.joinable(); }
+    // Stops the reader as an empty handler does and closes the device, which
+    // lets another program have it; setting a handler opens it again.
+    void close();
     // Where the reader counts each report it reads (those dropped at a full
     // queue too); from the next start of the reader on. Any number of
     // devices may share one count.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,9 +31,24 @@ struct HidDeviceInfo {
     // Whether the device can be opened for reading and writing; a device
     // without access is listed by its identity only and never opened.
     bool readWriteAccess = false;
-    QString serialNumber;  // empty when the device has none
+    QString serialNumber;  // empty when the device has none (a uhid device's: the kernel's uniq)
+    // Where it is plugged in: the USB port path ("1-1.4"), the same after a
+    // replug into that port; empty when it hangs off no USB port (uhid).
+    std::string portPath;
+    // Its device node ("/dev/hidraw3"); empty where the system has none.
+    std::string node;
 
     friend bool operator==(const HidDeviceInfo&, const HidDeviceInfo&) = default;
+};
+
+// The process that holds a device open for itself (a program of ours that
+// connected it, see HidBackend::holder).
+struct DeviceHolder {
+    std::int64_t pid = 0;
+    QString command;  // its name, empty when not known
+    QString unit;     // the service unit it runs in, empty when none
+
+    friend bool operator==(const DeviceHolder&, const DeviceHolder&) = default;
 };
 
 // An opened device. read() and write() may be called from different threads
@@ -65,7 +81,14 @@ public:
     virtual std::vector<HidDeviceInfo> enumerate() = 0;
 
     // Opens a listed device for reading and writing; nullptr when that fails.
+    // The real backend lets one connection at a time hold a device: the open
+    // fails while another one, of any program, holds it, and holder() then
+    // names that program.
     virtual std::unique_ptr<HidConnection> open(const std::string& path) = 0;
+
+    // The process that holds the device at `path`; nothing when none does or
+    // the system cannot tell.
+    virtual std::optional<DeviceHolder> holder(const std::string& /*path*/) { return std::nullopt; }
 
     // `onChange` is called whenever the set of devices may have changed (the
     // receiver lists the devices again and compares): on the thread of the

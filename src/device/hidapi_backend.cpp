@@ -66,6 +66,12 @@ std::vector<HidDeviceInfo> HidapiBackend::describeDevices(const hid_device_info*
         if (entry->serial_number != nullptr) {
             info.serialNumber = QString::fromWCharArray(entry->serial_number);
         }
+        PlatformIdentity identity = platformDeviceIdentity(options_.sysfsRoot, info.path);
+        info.portPath = std::move(identity.portPath);
+        info.node = std::move(identity.node);
+        if (info.serialNumber.isEmpty()) {
+            info.serialNumber = identity.serialNumber;
+        }
         if (const auto descriptor = platformReportDescriptor(options_.sysfsRoot, info.path)) {
             const ReportDescriptorSummary summary = parseReportDescriptor(*descriptor);
             info.inputReportLength = summary.inputReportLength;
@@ -90,6 +96,10 @@ bool HidapiBackend::numberedReports(const std::string& path) const {
 
 std::unique_ptr<HidConnection> HidapiBackend::open(const std::string& path) {
     return platformOpenDevice(path, numberedReports(path));
+}
+
+std::optional<DeviceHolder> HidapiBackend::holder(const std::string& path) {
+    return platformDeviceHolder(path);
 }
 
 void HidapiBackend::watchDeviceChanges(std::function<void()> onChange) {

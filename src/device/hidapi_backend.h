@@ -49,12 +49,17 @@ public:
     // hidapi lists a device once per top-level collection; each path is
     // listed once. `readWriteAccess` is the system's answer without opening
     // the device (platformGrantsAccess). Report lengths are 0 when the
-    // system gives no descriptor for a device.
+    // system gives no descriptor for a device. The port path and node are
+    // the system's (platformDeviceIdentity), and so is the serial number
+    // when hidapi has none.
     std::vector<HidDeviceInfo> enumerate() override;
 
     // Opens the device twice, one handle for the reader thread and one for
     // writing, so that no hidapi handle is ever used by two threads.
     std::unique_ptr<HidConnection> open(const std::string& path) override;
+
+    // The process holding the device's lock (platformDeviceHolder).
+    std::optional<DeviceHolder> holder(const std::string& path) override;
 
     // The system's device notices (udev's, for hidraw, on Linux), watched by
     // the calling thread's event loop; where there are none, a timer that calls `onChange` every

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <variant>
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
 
+#include "device/module_choice.h"
 #include "engine/settings/program_settings.h"
 #include "engine/settings/settings_location.h"
 #include "engine/text/error_message.h"
@@ -47,6 +50,7 @@ QString settingsFileForHelp() {
 
 int runProgram(int argc, char* argv[], const ProgramDescription& description) {
     try {
+        std::optional<ModuleSelector> module;
         // The command line is read before the window system is reached, so
         // that --help and --version answer without a display, over SSH or
         // in a package's smoke test.
@@ -59,12 +63,28 @@ int runProgram(int argc, char* argv[], const ProgramDescription& description) {
                                              settingsFileForHelp());
             parser.addHelpOption();
             parser.addVersionOption();
+            const QCommandLineOption moduleOption(
+                QStringLiteral("module"),
+                QStringLiteral("Connect only the module named by MODULE, and after a replug that "
+                               "module again: serial:SERIAL (or SERIAL alone), port:PORT (its USB "
+                               "port) or path:NODE (default: the last module listed)."),
+                QStringLiteral("MODULE"));
+            parser.addOption(moduleOption);
             parser.process(core);  // --help, --version and bad options end here
+            if (parser.isSet(moduleOption)) {
+                std::variant<ModuleSelector, QString> selector = parseModuleSelector(parser.value(moduleOption));
+                if (const auto* problem = std::get_if<QString>(&selector)) {
+                    std::fprintf(stderr, "%s\n", qPrintable(*problem));
+                    return 1;
+                }
+                module = std::get<ModuleSelector>(std::move(selector));
+            }
         }
         QApplication app(argc, argv);
         nameApplication();
 
         WindowEnvironment environment;
+        environment.session.module = module;
         std::shared_ptr<void> keep;
         if (description.prepare) {
             keep = description.prepare(environment);

@@ -6,7 +6,7 @@
 #include "ui/window/tfmain.h"
 
 // What voltrix-pc and voltrix-pc-demo share: the command line (--help,
-// --version), the window, and what happens on a fatal error.
+// --version, --module), the window, and what happens on a fatal error.
 
 namespace voltrix {
 

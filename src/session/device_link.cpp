@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QMetaObject>
 #include <QTimer>
 
 #include "device/device_controller.h"
@@ -38,6 +39,9 @@ DeviceLink::DeviceLink(HidBackend& backend, ReportHandler onReport, QObject* par
 DeviceLink::DeviceLink(HidBackend& backend, ReportHandler onReport, Options options,
                        QObject* parent)
     : QObject(parent),
+      backend_(backend),
+      module_(std::move(options.module)),
+      onlyOneModule_(options.onlyOneModule),
       JvHidDeviceController1(std::make_unique<DeviceController>(backend, this)),
       onReport_(std::move(onReport)),
       retryTimer_(std::move(options.retryTimer)),
@@ -106,7 +110,8 @@ void DeviceLink::takeFailureCount() {
 
 void DeviceLink::disconnect() {
     if (current_device != nullptr) {
-        current_device->setDataHandler(nullptr);
+        // Closed, so that a module let go is free for another program.
+        current_device->close();
         takeDroppedCount();
         retiredDrops_.fetch_add(currentDrops_.exchange(0, std::memory_order_relaxed),
                                 std::memory_order_relaxed);
@@ -149,13 +154,22 @@ void DeviceLink::JvHidDeviceController1DeviceChange() {
     // Every module is connected in turn; the last one in the list stays. A
     // module without access is listed but not connected, and not tried
     // again; one with access that would not open is tried again later.
+    // Named, or one only: that one module, if it is there.
+    const bool choosing = module_ || onlyOneModule_;
+    HidDevice* chosen = choosing ? chooseListed(entries) : nullptr;
     for (const auto& [name, device] : entries) {
-        if (device == nullptr || !isModuleDevice(device->info())) {
+        if (device == nullptr || !isModuleDevice(device->info()) ||
+            (choosing && device != chosen)) {
             continue;
         }
         disconnect();
         const bool reads = connectModule(device);
         unopened_ = !reads && device->info().readWriteAccess ? device : nullptr;
+    }
+    if (unopened_ != nullptr) {
+        tellHolder(*unopened_);
+    } else {
+        toldHolder_.clear();
     }
     // A failed read makes the controller list again, and a failed open is
     // counted here, so the count is current whenever the list is told.
@@ -165,6 +179,39 @@ void DeviceLink::JvHidDeviceController1DeviceChange() {
     }
     names_ = names;
     emit devicesListed(names, connected());
+}
+
+HidDevice* DeviceLink::chooseListed(const std::vector<std::pair<QString, HidDevice*>>& entries) {
+    std::vector<HidDevice*> modules;
+    std::vector<HidDeviceInfo> infos;
+    for (const auto& [name, device] : entries) {
+        if (device != nullptr && isModuleDevice(device->info())) {
+            modules.push_back(device);
+            infos.push_back(device->info());
+        }
+    }
+    const ModuleChoice choice = chooseModule(module_, infos);
+    if (!choice.refusal.isEmpty()) {
+        // Told once the listing is out, so that the list is current.
+        QMetaObject::invokeMethod(
+            this, [this, reason = choice.refusal] { emit moduleRefused(reason); },
+            Qt::QueuedConnection);
+    }
+    return choice.index ? modules[*choice.index] : nullptr;
+}
+
+void DeviceLink::tellHolder(const HidDevice& device) {
+    const std::optional<DeviceHolder> holder = backend_.holder(device.info().path);
+    const QString text =
+        holder ? QStringLiteral("the module (%1) is held by %2")
+                     .arg(describeModule(device.info()), describeHolder(*holder))
+               : QString();
+    if (text != toldHolder_) {
+        toldHolder_ = text;
+        if (!text.isEmpty()) {
+            emit moduleHeld(text);
+        }
+    }
 }
 
 bool DeviceLink::connectModule(HidDevice* device) {
@@ -203,9 +250,11 @@ void DeviceLink::retryOpen() {
     takeFailureCount();
     if (!reads) {
         unopened_ = device;
+        tellHolder(*device);
         scheduleRetry();
         return;
     }
+    toldHolder_.clear();
     // The devices are the same; the connection is new.
     backoff_.reset();
     emit devicesListed(names_, true);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -15,12 +16,19 @@
 #include <QString>
 #include <QStringList>
 
+#include "device/module_choice.h"
 #include "engine/protocol/report_framing.h"
 #include "session/retry_backoff.h"
 
 // The link to the module: the list of HID devices, the choice of the module
-// among them (the last device named "VOLTRIX" in list order), its reader,
-// and the commands sent to it.
+// among them, its reader, and the commands sent to it. The module is the one
+// the options name (by serial number, port or node, so that after a replug
+// it is the same module again under whatever node it gets); without a name,
+// the last device named "VOLTRIX" in list order, or, for a program that must
+// never pick among several, the only one.
+//
+// A module that another program holds (HidBackend::holder) is one that will
+// not open: the link says who holds it and tries again as below.
 //
 // A module listed with access that will not open (its node went away between
 // the listing and the open, or is not there yet) is not a change of the
@@ -66,6 +74,11 @@ public:
         // Where the module's readers count the reports as they read them;
         // none if empty.
         std::shared_ptr<std::atomic<std::uint32_t>> readCount;
+        // The module to take; none: as above.
+        std::optional<ModuleSelector> module;
+        // Without `module`: while several modules are present, take none
+        // and say so (moduleRefused) rather than the last.
+        bool onlyOneModule = false;
     };
 
     // `backend` must outlive the link. `onReport` gets each input report of
@@ -102,6 +115,12 @@ signals:
     // among them is connected: after every change of the devices, and when a
     // module that would not open is connected at a later attempt.
     void devicesListed(const QStringList& names, bool moduleConnected);
+    // The modules present leave no one module to take (chooseModule's
+    // refusal, which names them); after the listing that found them so.
+    void moduleRefused(const QString& reason);
+    // The module would not open because another program holds it: the
+    // module and the holder in words; once until the holder changes.
+    void moduleHeld(const QString& text);
 
 private:
     // The controller's change handler: lists the devices again and connects
@@ -118,6 +137,16 @@ private:
     void retryOpen();
     void cancelRetry();
 
+    // The modules of the listing under way, `onlyOneModule` or `module`
+    // given: the one chosen, or none (and the refusal told).
+    HidDevice* chooseListed(const std::vector<std::pair<QString, HidDevice*>>& entries);
+    // Tells who holds `device`, if anyone does, when that is news.
+    void tellHolder(const HidDevice& device);
+
+    HidBackend& backend_;
+    std::optional<ModuleSelector> module_;
+    bool onlyOneModule_ = false;
+    QString toldHolder_;  // as last told, empty when none was
     std::unique_ptr<DeviceController> JvHidDeviceController1;
     ReportHandler onReport_;
     std::vector<HidDevice*> listed_;  // checked out, in list order

@@ -19,10 +19,16 @@ MeasurementSession::MeasurementSession(HidBackend& backend, SessionOptions optio
       writer_(options.makeSink ? options.makeSink() : nullptr, options.logBufferBytes),
       link_(new DeviceLink(
           backend, [this](std::span<const std::uint8_t> data) { receiver_.ReportReceived(data); },
-          DeviceLink::Options{.retryTimer = {}, .readCount = reportsRead_}, this)) {
+          DeviceLink::Options{.retryTimer = {},
+                              .readCount = reportsRead_,
+                              .module = std::move(options.module),
+                              .onlyOneModule = options.onlyOneModule},
+          this)) {
     qRegisterMetaType<voltrix::LastReport>();
     qRegisterMetaType<voltrix::LogWriter::Status>();
     connect(link_, &DeviceLink::devicesListed, this, &MeasurementSession::devicesListed);
+    connect(link_, &DeviceLink::moduleRefused, this, &MeasurementSession::moduleRefused);
+    connect(link_, &DeviceLink::moduleHeld, this, &MeasurementSession::moduleHeld);
     // The writer's thread tells; the session's thread passes it on, unless
     // the run it belongs to has ended meanwhile.
     writer_.setOnStateChange([this](const LogWriter::Status& status) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "device/module_choice.h"
 #include "engine/dispatch/report_receiver.h"
 #include "engine/logging/log_line.h"
 #include "engine/logging/log_writer.h"
@@ -51,6 +53,10 @@ struct SessionOptions {
     // Where the lines go; empty means the measurement file itself.
     std::function<std::unique_ptr<LogSink>()> makeSink;
     std::size_t logBufferBytes = LogWriter::kDefaultBufferBytes;
+    // The module to take (DeviceLink::Options); none: the last one listed.
+    std::optional<ModuleSelector> module;
+    // Without `module`: none while several are present (moduleRefused).
+    bool onlyOneModule = false;
 };
 
 // The latest measurement, as indicators and chart show it.
@@ -131,6 +137,10 @@ signals:
     // The devices present, by name in list order, and whether the module
     // among them is connected.
     void devicesListed(const QStringList& names, bool moduleConnected);
+    // The device link's: no one module to take among those present, or the
+    // module is held by another program (DeviceLink).
+    void moduleRefused(const QString& reason);
+    void moduleHeld(const QString& text);
     // A parameter report as it stands in the last-report buffer.
     void parameterReport(const voltrix::LastReport& report);
     // Output rule `channel` (0..4) was written: the next one is due.

@@ -134,11 +134,11 @@ TEST(HidapiBackendTest, ListsEachPathOnceWithIdentityAndReportLengths) {
 
     HidapiBackend backend(HidapiBackendOptions{.sysfsRoot = system.sysfsRoot()});
     const std::vector<HidDeviceInfo> expected = {
-        {module, 0x1234, 0x0001, "VOLTRIX", 65, 65, true, "VX-0042"},
-        {keyboard, 0x046D, 0xC52B, "", 9, 2, true, ""},
+        {module, 0x1234, 0x0001, "VOLTRIX", 65, 65, true, "VX-0042", "", module},
+        {keyboard, 0x046D, 0xC52B, "", 9, 2, true, "", "", keyboard},
         {mouse, 0x1A2B, 0x0002, QString::fromUtf8("Mysz \u017C\u00F3\u0142ta \U0001F5B1"), 0, 0,
-         true, ""},
-        {gone, 0x1A2B, 0x0003, "", 0, 0, false, ""},
+         true, "", "", mouse},
+        {gone, 0x1A2B, 0x0003, "", 0, 0, false, "", "", gone},
     };
     EXPECT_EQ(backend.describeDevices(entries.data()), expected);
     EXPECT_TRUE(backend.describeDevices(nullptr).empty());

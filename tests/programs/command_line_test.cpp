@@ -91,6 +91,25 @@ TEST_P(CommandLineTest, AnUnknownOptionIsRefused) {
     EXPECT_TRUE(run.err.contains(QStringLiteral("no-such-option"))) << run.err.toStdString();
 }
 
+class WindowCommandLineTest : public ::testing::TestWithParam<Program> {};
+
+// The window takes --module; a selector that names nothing is refused before any
+// window opens.
+TEST_P(WindowCommandLineTest, ModuleIsOfferedAndAnEmptySelectorRefused) {
+    const Finished help = start(GetParam(), {QStringLiteral("--help")});
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--module <MODULE>"))) << help.out.toStdString();
+    for (const char* empty : {"serial:", "port:", ""}) {
+        const Finished run = start(GetParam(), {QStringLiteral("--module"), QString::fromUtf8(empty)});
+        EXPECT_EQ(run.exitCode, 1) << empty;
+        EXPECT_TRUE(run.err.contains(QStringLiteral("--module takes serial:SERIAL"))) << run.err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowCommandLineTest,
+                         ::testing::Values(Program{"voltrix_pc", VOLTRIX_PC_PATH},
+                                           Program{"voltrix_pc_demo", VOLTRIX_PC_DEMO_PATH}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Programs, CommandLineTest,
                          ::testing::Values(Program{"voltrix_pc", VOLTRIX_PC_PATH},
                                            Program{"voltrix_pc_demo", VOLTRIX_PC_DEMO_PATH},

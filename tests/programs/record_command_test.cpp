@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -107,6 +110,22 @@ TEST(RecordCommand, AnswersVersionAndHelpAndRefusesMistakes) {
 }
 
 // "-" sends the lines to standard output and nothing else goes there.
+// The virtual module listed as text and as JSON, and nothing recorded.
+TEST(RecordCommand, ListsTheModulesAndEnds) {
+    const Ended text = run({QStringLiteral("--list-modules"), QStringLiteral("--virtual")});
+    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_EQ(text.out.count('\n'), 1) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains("firmware 1.02  access yes  free")) << text.out.toStdString();
+
+    const Ended json = run({QStringLiteral("--list-modules"), QStringLiteral("--json"),
+                            QStringLiteral("--virtual")});
+    EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const QJsonArray modules = QJsonDocument::fromJson(json.out).array();
+    ASSERT_EQ(modules.size(), 1) << json.out.toStdString();
+    EXPECT_EQ(modules[0].toObject().value(QStringLiteral("firmware")).toString(), QStringLiteral("1.02"));
+    EXPECT_TRUE(modules[0].toObject().value(QStringLiteral("access")).toBool());
+}
+
 TEST(RecordCommand, LinesGoToStandardOutput) {
     const Ended piped = run({QStringLiteral("--virtual"), QStringLiteral("--count"), QStringLiteral("50"),
                            QStringLiteral("--output"), QStringLiteral("-"), QStringLiteral("--quiet")});

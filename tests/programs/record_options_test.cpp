@@ -44,6 +44,25 @@ TEST(RecordOptions, ValuesAreTakenAsGiven) {
 }
 
 // Each mistake is refused with a message that names it and the usage code.
+TEST(RecordOptions, TheModuleIsNamedAndListed) {
+    const RecordCommand command =
+        parse({"--module", "serial:AB 12/x", "--alias", "bench a", "--output", "{module}_{host}.csv",
+               "--publish", "mqtt://broker"});
+    ASSERT_TRUE(std::holds_alternative<RecordOptions>(command));
+    const auto& options = std::get<RecordOptions>(command);
+    EXPECT_EQ(options.module, (ModuleSelector{ModuleSelector::Kind::Serial, QStringLiteral("AB 12/x")}));
+    EXPECT_EQ(options.alias, QStringLiteral("bench a"));
+    EXPECT_EQ(options.output, QStringLiteral("{module}_{host}.csv"));
+    // Each computer and module its own prefix, unless the URL names one.
+    EXPECT_EQ(options.publish->prefix, QStringLiteral("voltrix/{host}/{module}"));
+    EXPECT_FALSE(options.listModules);
+
+    const RecordCommand list = parse({"--list-modules", "--json"});
+    ASSERT_TRUE(std::holds_alternative<RecordOptions>(list));
+    EXPECT_TRUE(std::get<RecordOptions>(list).listModules);
+    EXPECT_TRUE(std::get<RecordOptions>(list).json);
+}
+
 TEST(RecordOptions, MistakesAreRefusedWithTheirReason) {
     struct Case {
         QStringList arguments;
@@ -92,6 +111,14 @@ TEST(RecordOptions, MistakesAreRefusedWithTheirReason) {
         {{"--password-file", "pw"}, "--password-file"},
         {{"--publish-queue", "64MiB"}, "--publish-queue"},
         {{"--publish", "mqtt://broker/x", "--publish-queue", "10KB"}, "--publish-queue"},
+        {{"--module", ""}, "--module takes"},
+        {{"--module", "serial:"}, "serial:"},
+        {{"--module", "port:"}, "port:"},
+        {{"--alias", ""}, "--alias"},
+        {{"--json"}, "--json needs --list-modules"},
+        {{"--output", "{date}.csv"}, "{date} is no placeholder"},
+        {{"--publish", "mqtt://broker/plant/{bench}"}, "{bench} is no placeholder"},
+        {{"--from", "mqtt://broker/a", "--module", "X"}, "--from"},
     };
     for (const Case& c : cases) {
         const RecordCommand command = parse(c.arguments);

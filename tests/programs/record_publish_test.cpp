@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSysInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -279,6 +280,36 @@ TEST_F(RecordPublish, TheLastWillSaysOfflineWhenTheRecorderIsKilled) {
     ASSERT_TRUE(retained);
     EXPECT_EQ(retained->payload, "offline");
     EXPECT_TRUE(retained->retained);
+}
+
+// Without a prefix the recorder publishes under its computer's and its
+// module's names, and a prefix of one's own takes the placeholders too.
+TEST_F(RecordPublish, APrefixIsNamedByTheHostAndTheModule) {
+    QString host = QSysInfo::machineHostName();
+    host.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('+'), QLatin1Char('_'))
+        .replace(QLatin1Char('#'), QLatin1Char('_'));
+    struct Case {
+        QString prefix;
+        QString expanded;
+    };
+    for (const Case& c : {Case{QString(), QStringLiteral("voltrix/%1/VIRTUAL").arg(host)},
+                          Case{QStringLiteral("plant/{serial}/{host}"),
+                               QStringLiteral("plant/VIRTUAL/%1").arg(host)}}) {
+        MqttTestClient watcher;
+        ASSERT_TRUE(subscribe(watcher, "#")) << watcher.lastError();
+        auto recorder = startRecorder({QStringLiteral("--virtual"), QStringLiteral("--publish"),
+                                       broker_.url(c.prefix), QStringLiteral("--password-file"),
+                                       broker_.passwordFile(), QStringLiteral("-o"), path("p.csv"),
+                                       QStringLiteral("--duration"), QStringLiteral("2")});
+        EXPECT_EQ(ended(*recorder), 0);
+        const auto meta = watcher.waitForMessage((c.expanded + QStringLiteral("/meta")).toStdString());
+        ASSERT_TRUE(meta) << c.expanded.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(meta->payload))
+                      .object()
+                      .value(QStringLiteral("module"))
+                      .toString(),
+                  QStringLiteral("VIRTUAL"));
+    }
 }
 
 TEST_F(RecordPublish, ValuesAndMetaAreJsonWithTheDocumentedFields) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QString>
 
 #include "device/hid_backend.h"
 
@@ -30,8 +31,24 @@ std::optional<std::vector<std::uint8_t>> platformReportDescriptor(const std::str
 // without opening; opening then tells.
 bool platformGrantsAccess(const std::string& path);
 
+// What the system says of where the device at `path` is: its USB port path
+// and device node, and the serial number it gave the kernel (for a uhid
+// device, its uniq), each empty when not known.
+struct PlatformIdentity {
+    std::string portPath;
+    std::string node;
+    QString serialNumber;
+};
+PlatformIdentity platformDeviceIdentity(const std::string& sysfsRoot, const std::string& path);
+
+// The process that holds the device at `path` (platformOpenDevice's lock);
+// nothing when none does or the system cannot tell.
+std::optional<DeviceHolder> platformDeviceHolder(const std::string& path);
+
 // Opens the device at `path` for reading and writing; nullptr when that
-// fails. `numberedReports`: its reports start with their report ID.
+// fails. `numberedReports`: its reports start with their report ID. Where
+// the system can, the connection holds the device for itself (a lock that
+// goes with it): while another holds it, the open fails with EBUSY.
 std::unique_ptr<HidConnection> platformOpenDevice(const std::string& path, bool numberedReports);
 
 // hidapi on Windows puts the report ID (0 when the device does not number

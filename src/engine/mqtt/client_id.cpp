@@ -18,7 +18,7 @@ std::string publisherClientId(const QString& host, const QString& module, const 
     const QByteArray hash =
         QCryptographicHash::hash(prefix.toUtf8(), QCryptographicHash::Sha256).left(4).toHex();
     return clientIdText(QStringLiteral("voltrix-record-%1-%2-%3")
-                            .arg(host, module.isEmpty() ? QStringLiteral("none") : module,
+                            .arg(host, module,
                                  QString::fromLatin1(hash)));
 }
 

@@ -14,10 +14,11 @@ namespace voltrix {
 // `text` as brokers take an ID: letters, digits and '-' only.
 std::string clientIdText(const QString& text);
 
-// A recorder publishing under `prefix` from `host`, with its module (serial
-// number or device path; empty: none): voltrix-record-<host>-<module>-<8 hex
-// digits of a hash of the prefix>. Two prefixes never share one; the hash
-// keeps a long prefix from making a long ID.
+// A recorder publishing under `prefix` from `host`, with the module it was
+// asked for (its name, or what names the recorder when it knows no module
+// yet): voltrix-record-<host>-<module>-<8 hex digits of a hash of the
+// prefix>. Two prefixes never share one; the hash keeps a long prefix from
+// making a long ID.
 std::string publisherClientId(const QString& host, const QString& module, const QString& prefix);
 
 // An archive of `prefix` on `host`: voltrix-archive-<host>-<prefix>, fixed so

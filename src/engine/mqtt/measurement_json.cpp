@@ -61,11 +61,11 @@ QByteArray valuesJson(const ValuesFacts& facts, const Measurement& measurement) 
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QByteArray metaJson(const MetaFacts& facts) {
+QJsonObject lineLayoutJson(const LogLineSettings& line, const UserUnitTexts& units) {
     QJsonArray columns;
     for (std::size_t c = 0; c < kLogColumnCount; ++c) {
         const auto column = static_cast<LogColumn>(c);
-        if (!facts.line.has(column)) {
+        if (!line.has(column)) {
             continue;
         }
         if (column == LogColumn::Output) {
@@ -76,21 +76,25 @@ QByteArray metaJson(const MetaFacts& facts) {
         }
         QJsonObject entry{{QStringLiteral("name"), keyText(kColumnKeys[c])}};
         if (c >= kFirstQuantityColumn && c < kFirstQuantityColumn + kQuantityCount) {
-            entry.insert(QStringLiteral("unit"), quantityUserUnit(facts.units, c - kFirstQuantityColumn));
-            entry.insert(QStringLiteral("decimals"), facts.line.decimals);
+            entry.insert(QStringLiteral("unit"), quantityUserUnit(units, c - kFirstQuantityColumn));
+            entry.insert(QStringLiteral("decimals"), line.decimals);
         }
         columns.append(entry);
     }
-    QJsonObject object{
+    return QJsonObject{
         {QStringLiteral("columns"), columns},
         {QStringLiteral("field_end"), QStringLiteral(";")},
         {QStringLiteral("line_end"), QStringLiteral("\r\n")},
-        {QStringLiteral("decimal_separator"), QString::fromStdString(facts.line.decimalSeparator)},
-        {QStringLiteral("report_rate_hz"), std::round(facts.reportRateHz)},
-        {QStringLiteral("host"), facts.host},
-        {QStringLiteral("module"), facts.module},
-        {QStringLiteral("run"), runText(facts.run)},
+        {QStringLiteral("decimal_separator"), QString::fromStdString(line.decimalSeparator)},
     };
+}
+
+QByteArray metaJson(const MetaFacts& facts) {
+    QJsonObject object = lineLayoutJson(facts.line, facts.units);
+    object.insert(QStringLiteral("report_rate_hz"), std::round(facts.reportRateHz));
+    object.insert(QStringLiteral("host"), facts.host);
+    object.insert(QStringLiteral("module"), facts.module);
+    object.insert(QStringLiteral("run"), runText(facts.run));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 

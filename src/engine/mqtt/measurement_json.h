@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include "engine/logging/log_line.h"
@@ -55,6 +56,11 @@ struct MetaFacts {
     QString module;  // the module's serial number or device path; empty: none
     std::uint64_t run = 0;
 };
+
+// The lines' layout as `meta` and a file's sidecar give it: the logged
+// columns in their order with their names, the units and decimals of the
+// quantities, the field and line ends and the decimal separator.
+QJsonObject lineLayoutJson(const LogLineSettings& line, const UserUnitTexts& units);
 
 // The `meta` topic: the logged columns in their order with their names,
 // units and decimals, and what else a reader of the lines needs.

@@ -9,7 +9,11 @@
 namespace voltrix {
 
 std::variant<MqttUrl, QString> parseMqttUrl(const QString& text, const QString& defaultPrefix) {
-    const QUrl url(text, QUrl::StrictMode);
+    // A prefix's placeholders ({host}, name_placeholders.h) are taken as
+    // they are written; a strict URL would refuse the braces.
+    QString braced = text;
+    braced.replace(QLatin1Char('{'), QStringLiteral("%7B")).replace(QLatin1Char('}'), QStringLiteral("%7D"));
+    const QUrl url(braced, QUrl::StrictMode);
     const QString shown = urlWithoutPassword(text);
     MqttUrl result;
     const QString scheme = url.scheme().toLower();
@@ -82,14 +86,6 @@ QString urlWithoutPassword(const QString& text) {
         return text;
     }
     return text.left(colon + 1) + QStringLiteral("***") + text.mid(at);
-}
-
-QString defaultTopicPrefix(const QString& hostName) {
-    QString host = hostName;
-    host.replace(QLatin1Char('/'), QLatin1Char('_'));
-    host.replace(QLatin1Char('+'), QLatin1Char('_'));
-    host.replace(QLatin1Char('#'), QLatin1Char('_'));
-    return QStringLiteral("voltrix/") + (host.isEmpty() ? QStringLiteral("localhost") : host);
 }
 
 }  // namespace voltrix

@@ -41,7 +41,9 @@ std::variant<MqttUrl, QString> parseMqttUrl(const QString& text, const QString& 
 // valid URL or not, is written as ***.
 QString urlWithoutPassword(const QString& text);
 
-// The prefix a recorder publishes under when its URL names none.
-QString defaultTopicPrefix(const QString& hostName);
+// The prefix a recorder publishes under when its URL names none: one per
+// computer and module (name_placeholders.h), so that recorders of several
+// modules never share one.
+inline constexpr char kDefaultTopicPrefix[] = "voltrix/{host}/{module}";
 
 }  // namespace voltrix

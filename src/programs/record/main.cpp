@@ -6,16 +6,21 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <vector>
 #include <variant>
 
 #include <QCoreApplication>
 
+#include "device/system_hid_backend.h"
+#include "device/virtual/virtual_hid_backend.h"
 #include "engine/mqtt/broker_password.h"
 #include "engine/platform/stop_requests.h"
 #include "engine/settings/settings_location.h"
 #include "engine/text/error_message.h"
 #include "engine/text/language.h"
 #include "engine/text/program_version.h"
+#include "programs/record/module_list.h"
 #include "programs/record/qt_messages.h"
 #include "programs/record/record_options.h"
 #include "programs/record/recorder.h"
@@ -45,6 +50,30 @@ private:
 
 }  // namespace
 
+namespace voltrix {
+
+// --list-modules: the modules of this computer (or the virtual one), on
+// standard output.
+int printModuleList(const RecordOptions& options) {
+    std::unique_ptr<HidBackend> backend;
+    if (options.useVirtual) {
+        auto bus = std::make_unique<VirtualHidBackend>();
+        bus->plugModule();
+        backend = std::move(bus);
+    } else {
+        backend = makeSystemHidBackend();
+    }
+    const std::vector<ListedModule> modules = listModules(*backend);
+    const QByteArray text =
+        options.json ? moduleListJson(modules) : moduleListText(modules).toLocal8Bit();
+    if (!text.isEmpty()) {
+        std::fprintf(stdout, "%s\n", text.constData());
+    }
+    return static_cast<int>(RecordExit::Done);
+}
+
+}  // namespace voltrix
+
 int main(int argc, char* argv[]) {
     using voltrix::RecordExit;
     // Before anything opens a descriptor of its own.
@@ -71,6 +100,9 @@ int main(int argc, char* argv[]) {
             return static_cast<int>(print->code);
         }
         const auto& options = std::get<voltrix::RecordOptions>(command);
+        if (options.listModules) {
+            return voltrix::printModuleList(options);
+        }
         // The measurement file's default name is the window's at its first
         // start; the recorder's own words are English.
         const bool terminal = voltrix::standardErrorIsTerminal();

@@ -8,9 +8,9 @@
 #include <QRegularExpression>
 
 #include <QCommandLineParser>
-#include <QSysInfo>
 
 #include "engine/mqtt/broker_options.h"
+#include "engine/text/name_placeholders.h"
 #include "engine/text/program_version.h"
 
 namespace voltrix {
@@ -210,7 +210,8 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
     const QCommandLineOption publish(
         QStringLiteral("publish"),
         QStringLiteral("While recording, publish the lines, the values and the status to the "
-                       "MQTT broker at URL, under its prefix (default: voltrix/<host name>)."),
+                       "MQTT broker at URL, under its prefix (default: %1).")
+            .arg(QLatin1StringView(kDefaultTopicPrefix)),
         QStringLiteral("URL"));
     const QCommandLineOption from(
         QStringLiteral("from"),
@@ -224,10 +225,30 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
                        "batches beyond it are dropped and counted. %2")
             .arg(unitList(true), defaultText("--publish-queue")),
         QStringLiteral("SIZE"));
+    const QCommandLineOption module(
+        QStringLiteral("module"),
+        QStringLiteral("Record only the module named by MODULE, and after a replug that module again: "
+                       "serial:SERIAL (or SERIAL alone), port:PORT (its USB port, as "
+                       "--list-modules shows it) or path:NODE. Needed when several modules are "
+                       "plugged in. A module another program holds ends the recording (69) "
+                       "unless --wait is given, which waits for it."),
+        QStringLiteral("MODULE"));
+    const QCommandLineOption alias(
+        QStringLiteral("alias"),
+        QStringLiteral("Call the module NAME in {module} (default: its serial number, else its "
+                       "port). --output and the topic prefix take the placeholders {module}, "
+                       "{serial} and {host}."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption listModules(
+        QStringLiteral("list-modules"),
+        QStringLiteral("List the modules plugged in, one a line: serial number, port, node, "
+                       "firmware, whether this user may open it, and who holds it; then exit."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("With --list-modules, as JSON."));
     parser.addOptions({output, duration, count, wait, config, useVirtual, quiet, split, keep,
                        minFree, publish, from});
     const BrokerCommandLine brokerOptions(parser);
-    parser.addOption(publishQueue);
+    parser.addOptions({publishQueue, module, alias, listModules, json});
 
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());
@@ -248,6 +269,29 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
     options.output = parser.value(output);
     if (parser.isSet(output) && options.output.isEmpty()) {
         return usageError(QStringLiteral("--output needs a file name"));
+    }
+    if (const std::optional<QString> problem = placeholderProblem(options.output)) {
+        return usageError(QStringLiteral("--output: ") + *problem);
+    }
+    if (parser.isSet(module)) {
+        std::variant<ModuleSelector, QString> selector = parseModuleSelector(parser.value(module));
+        if (const auto* problem = std::get_if<QString>(&selector)) {
+            return usageError(*problem);
+        }
+        options.module = std::get<ModuleSelector>(std::move(selector));
+    }
+    options.alias = parser.value(alias);
+    if (parser.isSet(alias) && options.alias.isEmpty()) {
+        return usageError(QStringLiteral("--alias needs a name"));
+    }
+    options.listModules = parser.isSet(listModules);
+    options.json = parser.isSet(json);
+    if (options.json && !options.listModules) {
+        return usageError(QStringLiteral("--json needs --list-modules"));
+    }
+    if (parser.isSet(from) && (options.module || parser.isSet(alias))) {
+        return usageError(QStringLiteral("--from records no module: it takes neither --module "
+                                         "nor --alias"));
     }
     options.config = parser.value(config);
     if (parser.isSet(config) && options.config.isEmpty()) {
@@ -321,12 +365,15 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
     }
     // The archive's URL names the recorder it takes the lines of.
     std::variant<std::optional<BrokerOptions>, QString> checked = brokerOptions.check(
-        url, archive ? QString() : defaultTopicPrefix(QSysInfo::machineHostName()),
-        passwordVariable, QStringLiteral("--publish URL or --from URL"));
+        url, archive ? QString() : QString::fromLatin1(kDefaultTopicPrefix), passwordVariable,
+        QStringLiteral("--publish URL or --from URL"));
     if (const auto* problem = std::get_if<QString>(&checked)) {
         return usageError(*problem);
     }
     if (std::optional<BrokerOptions>& broker = std::get<std::optional<BrokerOptions>>(checked)) {
+        if (const std::optional<QString> problem = placeholderProblem(broker->url.prefix)) {
+            return usageError(QStringLiteral("the topic prefix: ") + *problem);
+        }
         (archive ? options.from : options.publish) = broker->url;
         options.caFile = std::move(broker->caFile);
         options.password = std::move(broker->password);

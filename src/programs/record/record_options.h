@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "device/module_choice.h"
 #include "engine/logging/split_files.h"
 #include "engine/mqtt/mqtt_url.h"
 #include "mqtt/line_publisher.h"
@@ -101,6 +102,15 @@ struct RecordOptions {
     // none: no password is sent.
     std::optional<QString> password;
     std::size_t publishQueueBytes = LinePublisher::kDefaultQueueBytes;
+    // The module recorded (--module); none: the only one present.
+    std::optional<ModuleSelector> module;
+    // The module's name in {module} (--alias); empty: its serial number,
+    // else its port.
+    QString alias;
+    // --list-modules: the modules present, and nothing recorded; as JSON
+    // with --json.
+    bool listModules = false;
+    bool json = false;
 };
 
 // The smallest --split: a file per second, or per kilobyte.

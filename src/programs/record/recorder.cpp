@@ -5,14 +5,17 @@
 #include <cmath>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QTimeZone>
 
 #include "device/system_hid_backend.h"
 #include "device/virtual/virtual_hid_backend.h"
 #include "engine/logging/splitting_log_sink.h"
 #include "engine/logging/stdout_log_sink.h"
 #include "engine/logging/write_error_text.h"
+#include "engine/mqtt/file_sidecar.h"
 #include "engine/platform/free_space.h"
 #include "engine/platform/output_file.h"
 #include "engine/platform/thread_affinity.h"
@@ -20,8 +23,10 @@
 #include "engine/settings/program_settings.h"
 #include "engine/settings/settings_location.h"
 #include "engine/text/format_value.h"
+#include "engine/text/name_placeholders.h"
 #include "engine/text/string_table.h"
 #include "programs/record/same_file.h"
+#include "session/device_link.h"
 
 namespace voltrix {
 namespace {
@@ -31,9 +36,6 @@ constexpr int kLogProgressMs = 10000;
 // How often the free space is looked at: a disk fills no faster than a
 // second of lines, and asking costs a system call, not one per line.
 constexpr int kFreeSpaceCheckMs = 1000;
-// How long the last lines may take to reach the broker once the file is
-// complete.
-constexpr std::chrono::milliseconds kPublishTailTime{5000};
 
 std::chrono::milliseconds milliseconds(double seconds) {
     return std::chrono::milliseconds(std::llround(seconds * 1000));
@@ -94,12 +96,14 @@ Recorder::Recorder(RecordOptions options, RecorderEnvironment environment, QObje
 Recorder::~Recorder() {
     // The subscriber's thread hands lines to the session; the session's
     // writer hands them to the publisher.
-    subscriber_.reset();
+    if (broker_) {
+        broker_->closeSubscriber();
+    }
     if (session_) {
         session_->shutdown();
     }
     session_.reset();
-    publisher_.reset();
+    broker_.reset();
 }
 
 std::optional<RecordExit> Recorder::start() {
@@ -128,7 +132,34 @@ std::optional<RecordExit> Recorder::start() {
         return RecordExit::SettingsUnreadable;
     }
     const LoadedSettings loaded = readSettings(settingsFile, lookup(Ids::IDS_42));
+
+    HidBackend* backend = environment_.backend;
+    if (options_.from) {
+        // The lines come from the broker: no module is looked for.
+        ownBackend_ = std::make_unique<VirtualHidBackend>();
+        backend = ownBackend_.get();
+    } else if (backend == nullptr && options_.useVirtual) {
+        auto bus = std::make_unique<VirtualHidBackend>();
+        bus->plugModule();
+        ownBackend_ = std::move(bus);
+        backend = ownBackend_.get();
+    } else if (backend == nullptr) {
+        ownBackend_ = makeSystemHidBackend();
+        backend = ownBackend_.get();
+    }
+    if (!options_.from) {
+        if (const std::optional<RecordExit> refused = chooseModuleAtStart(*backend)) {
+            return refused;
+        }
+    }
+    names_.host = environment_.hostName;
+
     output_ = options_.output.isEmpty() ? loaded.fileName : options_.output;
+    output_ = expandPlaceholders(output_, names_, PlaceholderUse::FileName);
+    if (options_.publish) {
+        options_.publish->prefix =
+            expandPlaceholders(options_.publish->prefix, names_, PlaceholderUse::Topic);
+    }
     if (output_.isEmpty()) {
         environment_.tell(QStringLiteral("no measurement file: the settings name none and "
                                          "--output is not given"),
@@ -149,45 +180,59 @@ std::optional<RecordExit> Recorder::start() {
         return RecordExit::OutputUnwritable;
     }
 
-    HidBackend* backend = environment_.backend;
-    if (options_.from) {
-        // The lines come from the broker: no module is looked for.
-        ownBackend_ = std::make_unique<VirtualHidBackend>();
-        backend = ownBackend_.get();
-    } else if (backend == nullptr && options_.useVirtual) {
-        auto bus = std::make_unique<VirtualHidBackend>();
-        bus->plugModule();
-        ownBackend_ = std::move(bus);
-        backend = ownBackend_.get();
-    } else if (backend == nullptr) {
-        ownBackend_ = makeSystemHidBackend();
-        backend = ownBackend_.get();
-    }
     SessionOptions sessionOptions = environment_.session;
     if (const std::optional<RecordExit> refused = chooseSink(sessionOptions)) {
         return refused;
     }
+    if (options_.publish || options_.from) {
+        broker_ = std::make_unique<RecorderBroker>(options_, environment_.hostName, environment_.tell);
+        connect(broker_.get(), &RecorderBroker::sourceConnected, this, [this](bool connected) {
+            connected_ = connected;
+            everConnected_ = everConnected_ || connected;
+        });
+    }
     if (options_.publish) {
         if (const std::optional<RecordExit> refused =
-                startPublishing(loaded, sessionOptions, *backend)) {
+                broker_->startPublishing(loaded, sessionOptions, clientModuleName())) {
             return refused;
         }
     }
+    // The module named, or the only one: never one picked among several.
+    sessionOptions.module = options_.module;
+    sessionOptions.onlyOneModule = true;
     session_ = std::make_unique<MeasurementSession>(*backend, sessionOptions);
     connect(session_.get(), &MeasurementSession::devicesListed, this,
             [this](const QStringList&, bool connected) { devicesListed(connected); });
+    connect(session_.get(), &MeasurementSession::moduleRefused, this, [this](const QString& reason) {
+        environment_.tell(reason, false);
+        stop(RecordExit::Usage);
+    });
+    connect(session_.get(), &MeasurementSession::moduleHeld, this, [this](const QString& text) {
+        if (options_.waitSeconds) {
+            environment_.tell(text + QStringLiteral(": waiting for it (--wait)"), false);
+            return;
+        }
+        environment_.tell(text + QStringLiteral(" (--wait waits for it)"), false);
+        stop(RecordExit::ModuleNotFound);
+    });
     connect(session_.get(), &MeasurementSession::logStatusChanged, this,
             &Recorder::logStatusChanged);
     connect(session_.get(), &MeasurementSession::loggingLimitReached, this,
             [this] { stop(RecordExit::Done); });
 
-    session_->setLogLineSettings(storedLogLineSettings(loaded, systemDecimalSeparator().toStdString()));
+    lineSettings_ = storedLogLineSettings(loaded, systemDecimalSeparator().toStdString());
+    units_ = UserUnitTexts{loaded.adcUnit, loaded.encUnit, loaded.mathUnit};
+    backend_ = backend;
+    session_->setLogLineSettings(lineSettings_);
     session_->startLogging(output_, options_.count.value_or(0));
     if (options_.from) {
-        if (const std::optional<RecordExit> refused = startArchiving()) {
+        if (const std::optional<RecordExit> refused = broker_->startArchiving(*session_)) {
             return refused;
         }
     } else {
+        if (broker_) {
+            broker_->attach(*session_);
+        }
         session_->start();
     }
 
@@ -212,6 +257,37 @@ std::optional<RecordExit> Recorder::start() {
     if (options_.waitSeconds) {
         waitTimer_.start(milliseconds(*options_.waitSeconds));
     }
+    return std::nullopt;
+}
+
+std::optional<RecordExit> Recorder::chooseModuleAtStart(HidBackend& backend) {
+    std::vector<HidDeviceInfo> modules;
+    for (HidDeviceInfo& device : backend.enumerate()) {
+        if (isModuleDevice(device)) {
+            modules.push_back(std::move(device));
+        }
+    }
+    const ModuleChoice choice = chooseModule(options_.module, modules);
+    if (!choice.refusal.isEmpty()) {
+        environment_.tell(choice.refusal, false);
+        return RecordExit::Usage;
+    }
+    const HidDeviceInfo* module = choice.index ? &modules[*choice.index] : nullptr;
+    if (module != nullptr) {
+        module_ = *module;
+    } else if (options_.module && !options_.quiet) {
+        // Not an error: it may be plugged in later. But a mistyped name
+        // would wait for ever without a word.
+        environment_.tell(QStringLiteral("no module %1 is plugged in (%2 other): waiting for it")
+                              .arg(options_.module->text())
+                              .arg(modules.size()),
+                          false);
+    }
+    names_.module = moduleName(options_.alias, module, options_.module);
+    names_.serial = module != nullptr ? module->serialNumber
+                    : options_.module && options_.module->kind == ModuleSelector::Kind::Serial
+                        ? options_.module->value
+                        : QString();
     return std::nullopt;
 }
 
@@ -242,6 +318,7 @@ std::optional<RecordExit> Recorder::chooseSink(SessionOptions& sessionOptions) {
             this,
             [this, fileName] {
                 currentSplitFile_ = fileName;
+                writeSidecar(fileName);
                 if (freeSpaceTimer_.isActive()) {
                     checkFreeSpace();
                 }
@@ -285,18 +362,17 @@ void Recorder::stop(RecordExit code) {
     waitTimer_.stop();
     outputTimer_.stop();
     freeSpaceTimer_.stop();
-    valuesTimer_.stop();
-    if (subscriber_) {
-        finishArchiving();
+    if (broker_) {
+        broker_->stop();
     }
     if (session_) {
         // Returns once every line is in the file, synced and closed.
         session_->stopLogging();
         // The writer's last news (files --keep deleted) comes before the summary.
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-        if (publisher_) {
+        if (broker_) {
             // The file is complete; its last lines still go to the broker.
-            publisher_->finish(kPublishTailTime);
+            broker_->finishPublishing();
         }
         const LogWriter::Status status = session_->logStatus();
         if (!options_.quiet) {
@@ -369,6 +445,14 @@ RecordExit Recorder::verdict(RecordExit requested, const LogWriter::Status& stat
     return requested;
 }
 
+// With the host and the prefix it names the client from one start to the
+// next. A recorder that knows no module yet takes its process: two of them
+// waiting for their modules must not push each other off the broker.
+QString Recorder::clientModuleName() const {
+    return names_.module.isEmpty() ? QStringLiteral("pid%1").arg(QCoreApplication::applicationPid())
+                                   : names_.module;
+}
+
 QString Recorder::outputName() const {
     return output_ == QStringLiteral("-") ? QStringLiteral("standard output") : output_;
 }
@@ -402,12 +486,60 @@ void Recorder::devicesListed(bool connected) {
     }
     connected_ = connected;
     everConnected_ = everConnected_ || connected;
-    if (publisher_) {
-        publisher_->setModuleConnected(connected);
+    // A split recording's files each get theirs as they start.
+    if (connected && !sidecarWritten_ && !options_.split.any()) {
+        sidecarWritten_ = true;
+        writeSidecar(output_);
+    }
+    if (broker_) {
+        broker_->setModuleConnected(connected);
     }
     if (!options_.quiet) {
         environment_.tell(connected ? QStringLiteral("module connected")
                                     : QStringLiteral("module disconnected, waiting for it"),
+                          false);
+    }
+}
+
+void Recorder::writeSidecar(const QString& file) {
+    // A stream has no folder to put one in, and an archive knows its module
+    // only by the prefix it takes the lines from.
+    if (options_.from || file == QStringLiteral("-") ||
+        (QFileInfo::exists(file) && !QFileInfo(file).isFile())) {
+        return;
+    }
+    // The module connected now: the one whose lines the file holds.
+    const std::string path = session_->link().connectedPath();
+    std::optional<HidDeviceInfo> module = module_;
+    for (HidDeviceInfo& device : backend_->enumerate()) {
+        if (!path.empty() && device.path == path) {
+            module = std::move(device);
+        }
+    }
+    SidecarFacts facts;
+    facts.module.alias = options_.alias;
+    facts.module.name = names_.module;
+    if (module) {
+        facts.module.name = moduleName(options_.alias, &*module, options_.module);
+        facts.module.serial = module->serialNumber;
+        facts.module.port = QString::fromStdString(module->portPath);
+        facts.module.node = QString::fromStdString(module->node.empty() ? module->path : module->node);
+    }
+    facts.host = environment_.hostName;
+    const QDateTime now = QDateTime::currentDateTime();
+    facts.utcOffsetSeconds = now.offsetFromUtc();
+    facts.timeZone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    facts.line = lineSettings_;
+    facts.units = units_;
+    const QString sidecar = sidecarPath(file);
+    const int error = writeNewSidecar(sidecar, sidecarJson(facts));
+    if (error == EEXIST) {
+        if (!options_.quiet) {
+            environment_.tell(QStringLiteral("%1 is there already: left as it is").arg(sidecar), false);
+        }
+    } else if (error != 0) {
+        environment_.tell(QStringLiteral("cannot write %1: %2")
+                              .arg(sidecar, writeErrorCause(error, systemErrorText(error))),
                           false);
     }
 }
@@ -450,7 +582,7 @@ QString Recorder::progressLine() {
         .arg(status.linesWritten)
         .arg(size)
         .arg(session_->droppedReports())
-        .arg(clockText(elapsed_.elapsed()), brokerProgress());
+        .arg(clockText(elapsed_.elapsed()), broker_ ? broker_->progress() : QString());
 }
 
 void Recorder::showProgress() {

@@ -14,11 +14,10 @@
 #include <QTimer>
 
 #include "programs/record/long_timer.h"
-#include "engine/mqtt/measurement_json.h"
 #include "engine/settings/program_settings.h"
-#include "mqtt/line_publisher.h"
-#include "mqtt/line_subscriber.h"
+#include "engine/text/name_placeholders.h"
 #include "programs/record/record_options.h"
+#include "programs/record/recorder_broker.h"
 #include "session/measurement_session.h"
 
 // voltrix-record without its command line and signals: one recording on the
@@ -97,43 +96,39 @@ private:
     QString currentFile() const;
     // Ends the recording when the disk of the file has less than --min-free.
     void checkFreeSpace();
+    // The module recorded as the modules present show it at the start, and
+    // the names it gives the output and the topics; Usage when it would be
+    // a pick among several.
+    std::optional<RecordExit> chooseModuleAtStart(HidBackend& backend);
     // The sink of a split recording, when --split asks for one; the
     // session's own otherwise.
     std::optional<RecordExit> chooseSink(SessionOptions& sessionOptions);
+    // <file>.meta.json for a file the recording starts, with the module
+    // connected now; a file there already is left as it is.
+    void writeSidecar(const QString& file);
     // Tells and counts a file --keep deleted, or could not delete.
     void fileRemoved(const QString& fileName, int errorCode);
     // Tells why the lines were not all written, and the code that says so.
     RecordExit verdict(RecordExit requested, const LogWriter::Status& status);
-    // The broker's client options for `url`, with the CA file and the
-    // password the command line gave (checked there: no exit code comes
-    // from here now).
-    std::variant<MqttClient::Options, RecordExit> brokerOptions(const MqttUrl& url);
-    // --publish: the publisher, and the sink that hands it the file's lines.
-    std::optional<RecordExit> startPublishing(const LoadedSettings& loaded,
-                                              SessionOptions& sessionOptions, HidBackend& backend);
-    // --from: the subscriber whose lines go to the file.
-    std::optional<RecordExit> startArchiving();
-    // --from: gaps, pieces of lines dropped and runs mixed, as they come.
-    void tellArchiveNews(const LineBatchReader::Taken& batch);
-    void tellPiecesDropped(std::uint64_t pieces);
-    // --from: disconnects; the lines taken go to the session.
-    void finishArchiving();
-    void brokerStateChanged(bool connected, const QString& problem);
-    void tellDrops();
-    // The values topic, and the report rate in the columns' description.
-    void publishValues();
-    // Once: another recorder publishes under the same prefix.
-    void tellOtherPublisher(std::uint64_t otherRun);
-    QString brokerProgress() const;
+    // The name the publisher's client takes: the module's, or the process's
+    // while no module is known.
+    QString clientModuleName() const;
 
     RecordOptions options_;
     RecorderEnvironment environment_;
     std::unique_ptr<HidBackend> ownBackend_;
-    // Before the session: the session's file sink hands lines to it.
-    std::unique_ptr<LinePublisher> publisher_;
-    std::unique_ptr<LineSubscriber> subscriber_;
+    // --publish and --from. Before the session: the session's file sink
+    // hands lines to its publisher.
+    std::unique_ptr<RecorderBroker> broker_;
     std::unique_ptr<MeasurementSession> session_;
     QString output_;
+    // The module recorded, when it was present at the start.
+    std::optional<HidDeviceInfo> module_;
+    PlaceholderValues names_;
+    HidBackend* backend_ = nullptr;
+    LogLineSettings lineSettings_;
+    UserUnitTexts units_;
+    bool sidecarWritten_ = false;  // of the one file of a recording not split
     QString currentSplitFile_;  // the newest file of a split recording
     std::uint64_t filesRemoved_ = 0;    // by --keep
     std::uint64_t removalsFailed_ = 0;  // files --keep could not delete
@@ -150,20 +145,6 @@ private:
     bool failing_ = false;
     // Why the last line that failed failed, as the operator is told.
     QString lastCause_;
-
-    // Publishing (--publish) and archiving (--from).
-    QTimer valuesTimer_;
-    MetaFacts meta_;
-    std::uint32_t valuesCount_ = 0;  // the measurement last published
-    std::uint32_t rateCount_ = 0;
-    double valuesRate_ = 0;  // measured over the last second
-    QElapsedTimer rateClock_;
-    bool toldOtherPublisher_ = false;
-    bool brokerConnected_ = false;
-    QString brokerProblem_;
-    std::uint64_t toldBatchesDropped_ = 0;
-    bool dropping_ = false;  // told that batches are dropped
-    std::uint64_t batchesMissing_ = 0;  // --from: gaps in the sequence numbers
 };
 
 }  // namespace voltrix

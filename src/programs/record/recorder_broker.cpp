@@ -6,18 +6,20 @@
 
 #include <QCoreApplication>
 
-#include "device/hid_backend.h"
+#include "programs/record/recorder_broker.h"
+
 #include "engine/mqtt/client_id.h"
 #include "engine/logging/log_writer.h"
 #include "engine/text/format_value.h"
 #include "engine/text/printable_text.h"
 #include "mqtt/publishing_log_sink.h"
-#include "programs/record/recorder.h"
-#include "session/device_link.h"
 
 namespace voltrix {
 namespace {
 
+// How long the last lines may take to reach the broker once the file is
+// complete.
+constexpr std::chrono::milliseconds kPublishTailTime{5000};
 // How often the values go out.
 constexpr int kValuesIntervalMs = 100;
 // The report rate is measured over this long.
@@ -25,7 +27,13 @@ constexpr qint64 kRateIntervalMs = 1000;
 
 }  // namespace
 
-std::variant<MqttClient::Options, RecordExit> Recorder::brokerOptions(const MqttUrl& url) {
+RecorderBroker::RecorderBroker(const RecordOptions& options, QString hostName, Tell tell,
+                               QObject* parent)
+    : QObject(parent), options_(options), hostName_(std::move(hostName)), tell_(std::move(tell)) {}
+
+RecorderBroker::~RecorderBroker() = default;
+
+MqttClient::Options RecorderBroker::clientOptions(const MqttUrl& url) const {
     // Checked, and the password read, with the command line
     // (checkBrokerOptions): nothing is left to refuse here.
     MqttClient::Options options;
@@ -35,24 +43,13 @@ std::variant<MqttClient::Options, RecordExit> Recorder::brokerOptions(const Mqtt
     return options;
 }
 
-std::optional<RecordExit> Recorder::startPublishing(const LoadedSettings& loaded,
-                                                    SessionOptions& sessionOptions,
-                                                    HidBackend& backend) {
-    auto options = brokerOptions(*options_.publish);
-    if (const auto* code = std::get_if<RecordExit>(&options)) {
-        return *code;
-    }
-    // The module the link will take; with the host and the prefix it names
-    // the client from one start to the next.
-    QString module;
-    for (const HidDeviceInfo& device : backend.enumerate()) {
-        if (isModuleDevice(device)) {
-            module = device.serialNumber.isEmpty() ? QString::fromStdString(device.path)
-                                                   : device.serialNumber;
-        }
-    }
-    auto& client = std::get<MqttClient::Options>(options);
-    client.clientId = publisherClientId(environment_.hostName, module, client.url.prefix);
+std::optional<RecordExit> RecorderBroker::startPublishing(const LoadedSettings& loaded,
+                                                          SessionOptions& sessionOptions,
+                                                          const QString& module) {
+    MqttClient::Options client = clientOptions(*options_.publish);
+    // With the host and the prefix the module names the client from one
+    // start to the next.
+    client.clientId = publisherClientId(hostName_, module, client.url.prefix);
     LinePublisher::Options publisher{std::move(client), options_.publishQueueBytes};
     publisher_ = std::make_unique<LinePublisher>(std::move(publisher));
     publisher_->setOnStatus([this](const LinePublisher::Status& status) {
@@ -69,7 +66,7 @@ std::optional<RecordExit> Recorder::startPublishing(const LoadedSettings& loaded
 
     meta_.line = storedLogLineSettings(loaded, systemDecimalSeparator().toStdString());
     meta_.units = UserUnitTexts{loaded.adcUnit, loaded.encUnit, loaded.mathUnit};
-    meta_.host = environment_.hostName;
+    meta_.host = hostName_;
     meta_.module = module;
     meta_.run = publisher_->run();
     publisher_->setMeta(metaJson(meta_));
@@ -82,28 +79,55 @@ std::optional<RecordExit> Recorder::startPublishing(const LoadedSettings& loaded
         return std::make_unique<PublishingLogSink>(std::move(file), *lines);
     };
     if (const std::optional<QString> problem = publisher_->start()) {
-        environment_.tell(*problem, false);
+        tell_(*problem, false);
         return RecordExit::Usage;
     }
-    connect(&valuesTimer_, &QTimer::timeout, this, &Recorder::publishValues);
-    valuesTimer_.start(kValuesIntervalMs);
-    rateClock_.start();
     return std::nullopt;
 }
 
-std::optional<RecordExit> Recorder::startArchiving() {
-    auto options = brokerOptions(*options_.from);
-    if (const auto* code = std::get_if<RecordExit>(&options)) {
-        return *code;
+void RecorderBroker::attach(MeasurementSession& session) {
+    session_ = &session;
+    if (!publisher_) {
+        return;
     }
-    auto& client = std::get<MqttClient::Options>(options);
-    client.clientId = archiveClientId(environment_.hostName, options_.from->prefix);
+    connect(&valuesTimer_, &QTimer::timeout, this, &RecorderBroker::publishValues);
+    valuesTimer_.start(kValuesIntervalMs);
+    rateClock_.start();
+}
+
+void RecorderBroker::setModuleConnected(bool connected) {
+    if (publisher_) {
+        publisher_->setModuleConnected(connected);
+    }
+}
+
+void RecorderBroker::stop() {
+    stopped_ = true;
+    valuesTimer_.stop();
+    if (subscriber_) {
+        const std::uint64_t pieces = subscriber_->finish();
+        // The lines it took before it disconnected still go to the file.
+        QCoreApplication::sendPostedEvents(session_, QEvent::MetaCall);
+        tellPiecesDropped(pieces);
+    }
+}
+
+void RecorderBroker::finishPublishing() {
+    if (publisher_) {
+        publisher_->finish(kPublishTailTime);
+    }
+}
+
+std::optional<RecordExit> RecorderBroker::startArchiving(MeasurementSession& session) {
+    session_ = &session;
+    MqttClient::Options client = clientOptions(*options_.from);
+    client.clientId = archiveClientId(hostName_, options_.from->prefix);
     client.cleanSession = false;
     LineSubscriber::Callbacks callbacks;
-    MeasurementSession* session = session_.get();
-    callbacks.onLines = [this, session](const LineBatchReader::Taken& batch) {
+    MeasurementSession* lines = &session;
+    callbacks.onLines = [this, lines](const LineBatchReader::Taken& batch) {
         if (!batch.lines.empty()) {
-            session->appendLines(std::string(batch.lines));
+            lines->appendLines(std::string(batch.lines));
         }
         if (batch.missing != 0 || batch.piecesDropped != 0 || batch.returnedAfter) {
             LineBatchReader::Taken news = batch;
@@ -121,28 +145,27 @@ std::optional<RecordExit> Recorder::startArchiving() {
         QMetaObject::invokeMethod(
             this,
             [this, text = printableText(status)] {
-                if (!options_.quiet) {
-                    environment_.tell(QStringLiteral("the recorder of %1 is %2")
-                                          .arg(options_.from->prefix, text),
-                                      false);
+                if (!options_.quiet && !stopped_) {
+                    tell_(QStringLiteral("the recorder of %1 is %2").arg(options_.from->prefix, text),
+                          false);
                 }
             },
             Qt::QueuedConnection);
     };
     subscriber_ = std::make_unique<LineSubscriber>(std::move(client), std::move(callbacks));
     if (const std::optional<QString> problem = subscriber_->start()) {
-        environment_.tell(*problem, false);
+        tell_(*problem, false);
         return RecordExit::Usage;
     }
     return std::nullopt;
 }
 
-void Recorder::tellArchiveNews(const LineBatchReader::Taken& batch) {
+void RecorderBroker::tellArchiveNews(const LineBatchReader::Taken& batch) {
     const QString run = QString::fromStdString(runText(batch.run));
     if (batch.returnedAfter) {
         // A run is drawn afresh at each start: one that comes back is
         // another recorder's, and the file now mixes the two.
-        environment_.tell(QStringLiteral("run %1 came back after run %2: two recorders publish "
+        tell_(QStringLiteral("run %1 came back after run %2: two recorders publish "
                                          "under %3, and their lines are mixed in the file")
                               .arg(run, QString::fromStdString(runText(*batch.returnedAfter)),
                                    options_.from->prefix),
@@ -152,7 +175,7 @@ void Recorder::tellArchiveNews(const LineBatchReader::Taken& batch) {
         batchesMissing_ += batch.missing;
         // The publisher tells the batches it dropped itself; the rest the
         // broker lost (a restart without persistence, a full queue).
-        environment_.tell(QStringLiteral("%1 batches of lines are missing before batch %2 of run "
+        tell_(QStringLiteral("%1 batches of lines are missing before batch %2 of run "
                                          "%3: the publisher or the broker lost them (the "
                                          "publisher's journal counts those it dropped)")
                               .arg(batch.missing)
@@ -163,31 +186,23 @@ void Recorder::tellArchiveNews(const LineBatchReader::Taken& batch) {
     tellPiecesDropped(batch.piecesDropped);
 }
 
-void Recorder::tellPiecesDropped(std::uint64_t pieces) {
+void RecorderBroker::tellPiecesDropped(std::uint64_t pieces) {
     if (pieces == 1) {
-        environment_.tell(QStringLiteral("1 unfinished line was dropped: its end never came"), false);
+        tell_(QStringLiteral("1 unfinished line was dropped: its end never came"), false);
     } else if (pieces > 1) {
-        environment_.tell(
+        tell_(
             QStringLiteral("%1 unfinished lines were dropped: their end never came").arg(pieces),
             false);
     }
 }
 
-void Recorder::finishArchiving() {
-    const std::uint64_t pieces = subscriber_->finish();
-    // The lines it took before it disconnected still go to the file.
-    QCoreApplication::sendPostedEvents(session_.get(), QEvent::MetaCall);
-    tellPiecesDropped(pieces);
-}
-
-void Recorder::brokerStateChanged(bool connected, const QString& problem) {
+void RecorderBroker::brokerStateChanged(bool connected, const QString& problem) {
     if (stopped_) {
         return;
     }
     if (options_.from) {
         // The archive's source is the broker.
-        connected_ = connected;
-        everConnected_ = everConnected_ || connected;
+        emit sourceConnected(connected);
     }
     if (connected == brokerConnected_ && problem == brokerProblem_) {
         return;
@@ -196,15 +211,15 @@ void Recorder::brokerStateChanged(bool connected, const QString& problem) {
     brokerProblem_ = problem;
     if (connected) {
         if (!options_.quiet) {
-            environment_.tell(QStringLiteral("broker connected"), false);
+            tell_(QStringLiteral("broker connected"), false);
         }
     } else if (!problem.isEmpty()) {
-        environment_.tell(QStringLiteral("broker: %1; trying again").arg(problem), false);
+        tell_(QStringLiteral("broker: %1; trying again").arg(problem), false);
     }
     tellDrops();
 }
 
-void Recorder::tellDrops() {
+void RecorderBroker::tellDrops() {
     if (!publisher_) {
         return;
     }
@@ -213,14 +228,14 @@ void Recorder::tellDrops() {
     const LinePublisher::Status status = publisher_->status();
     if (status.batchesDropped != toldBatchesDropped_ && !dropping_) {
         dropping_ = true;
-        environment_.tell(QStringLiteral("the queue for the broker is full (%1): batches of lines "
+        tell_(QStringLiteral("the queue for the broker is full (%1): batches of lines "
                                          "are dropped until it takes them again")
                               .arg(QStringLiteral("%1 MiB").arg(
                                   static_cast<double>(options_.publishQueueBytes) / 1048576.0, 0, 'f', 0)),
                           false);
     } else if (dropping_ && status.connected && status.queuedBytes < options_.publishQueueBytes / 2) {
         dropping_ = false;
-        environment_.tell(QStringLiteral("%1 batches (%2 lines) were dropped for the broker so far")
+        tell_(QStringLiteral("%1 batches (%2 lines) were dropped for the broker so far")
                               .arg(status.batchesDropped)
                               .arg(status.linesDropped),
                           false);
@@ -228,7 +243,10 @@ void Recorder::tellDrops() {
     toldBatchesDropped_ = status.batchesDropped;
 }
 
-void Recorder::publishValues() {
+void RecorderBroker::publishValues() {
+    if (session_ == nullptr) {
+        return;
+    }
     const MeasurementSnapshot snapshot = session_->snapshot();
     if (rateClock_.elapsed() >= kRateIntervalMs) {
         valuesRate_ = (snapshot.measurementCount - rateCount_) * 1000.0 /
@@ -255,12 +273,12 @@ void Recorder::publishValues() {
     tellDrops();
 }
 
-void Recorder::tellOtherPublisher(std::uint64_t otherRun) {
+void RecorderBroker::tellOtherPublisher(std::uint64_t otherRun) {
     if (toldOtherPublisher_) {
         return;
     }
     toldOtherPublisher_ = true;
-    environment_.tell(QStringLiteral("another publisher holds the prefix %1 (its run %2, this "
+    tell_(QStringLiteral("another publisher holds the prefix %1 (its run %2, this "
                                      "recorder's %3): subscribers get the lines of both")
                           .arg(options_.publish->prefix,
                                QString::fromStdString(runText(otherRun)),
@@ -268,7 +286,7 @@ void Recorder::tellOtherPublisher(std::uint64_t otherRun) {
                       false);
 }
 
-QString Recorder::brokerProgress() const {
+QString RecorderBroker::progress() const {
     if (!publisher_ && !subscriber_) {
         return {};
     }

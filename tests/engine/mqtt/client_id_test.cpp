@@ -34,8 +34,8 @@ TEST(ClientId, APublisherIsNamedByHostModuleAndPrefix) {
         EXPECT_TRUE(ids.insert(publisherClientId(host, module, QString::fromUtf8(prefix))).second)
             << prefix;
     }
-    EXPECT_EQ(publisherClientId(host, QString(), QString(70000, QLatin1Char('p'))).size(),
-              std::string("voltrix-record-bench1-none-").size() + 8);
+    EXPECT_EQ(publisherClientId(host, module, QString(70000, QLatin1Char('p'))).size(),
+              std::string("voltrix-record-bench1-VIRTUAL-").size() + 8);
 }
 
 // A viewer's ID is new each run and kept to the characters brokers take.

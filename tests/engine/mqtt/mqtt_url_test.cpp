@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/mqtt/mqtt_url.h"
+#include "engine/text/name_placeholders.h"
 
 #include <gtest/gtest.h>
 
@@ -117,9 +118,20 @@ TEST(MqttUrl, APrefixTooLongForItsTopicsIsRefused) {
         parseMqttUrl(QStringLiteral("mqtt://host"), QString(70000, QLatin1Char('p')))));
 }
 
-TEST(MqttUrl, DefaultPrefixIsTheHostWithoutWildcardsOrLevels) {
-    EXPECT_EQ(defaultTopicPrefix(QStringLiteral("bench1")), QStringLiteral("voltrix/bench1"));
-    EXPECT_EQ(defaultTopicPrefix(QStringLiteral("a/b+#")), QStringLiteral("voltrix/a_b__"));
+TEST(MqttUrl, APrefixTakesPlaceholdersAsWritten) {
+    const auto parsed = parseMqttUrl(QStringLiteral("mqtt://broker/plant/{host}/{module}"), {});
+    ASSERT_TRUE(std::holds_alternative<MqttUrl>(parsed));
+    EXPECT_EQ(std::get<MqttUrl>(parsed).prefix, QStringLiteral("plant/{host}/{module}"));
+}
+
+TEST(MqttUrl, DefaultPrefixIsTheHostAndTheModuleWithoutWildcardsOrLevels) {
+    const QString prefix = QString::fromLatin1(kDefaultTopicPrefix);
+    EXPECT_EQ(expandPlaceholders(prefix, {QStringLiteral("AB-12"), {}, QStringLiteral("bench1")},
+                                 PlaceholderUse::Topic),
+              QStringLiteral("voltrix/bench1/AB-12"));
+    EXPECT_EQ(expandPlaceholders(prefix, {QStringLiteral("AB/12"), {}, QStringLiteral("a/b+#")},
+                                 PlaceholderUse::Topic),
+              QStringLiteral("voltrix/a_b__/AB_12"));
 }
 
 }  // namespace

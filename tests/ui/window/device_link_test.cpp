@@ -10,7 +10,9 @@
 
 #include "device/device_controller.h"
 #include "device/virtual/virtual_module.h"
+#include "device/module_choice.h"
 #include "session/device_link.h"
+#include "support/device/module_rack.h"
 #include "support/ui/window_fixture.h"
 #include "ui/window/device_link_view.h"
 
@@ -117,6 +119,30 @@ TEST_F(DeviceLinkTest, TwoModulesEachGetTheirRequestAndTheLastOneStays) {
     // The module of the last list item stays connected.
     EXPECT_TRUE(window->connected());
     EXPECT_EQ(window->session().link().connectedPath(), second);
+}
+
+// With --module the window connects the named module only, not the last,
+// asks no other for anything, and takes it again after a replug.
+TEST_F(DeviceLinkTest, ANamedModuleIsTheOnlyOneConnected) {
+    testing::ModuleRack rack;
+    const std::string named = rack.plug(QStringLiteral("AB 12"), "1-1.1");
+    const std::string other = rack.plug(QStringLiteral("CD 34"), "1-1.2");
+    WindowEnvironment environment;
+    environment.settingsDirectory = dir_.path();
+    environment.userSettingsDirectory = userDir_.path();
+    environment.showError = [this](const QString& text) { errors.push_back(text); };
+    environment.hidBackend = &rack;
+    environment.sessionOnWindowThread = true;
+    environment.session.module = std::get<ModuleSelector>(parseModuleSelector(QStringLiteral("AB 12")));
+    TFMain window(environment);
+    ASSERT_TRUE(waitFor([&] { return window.connected(); }));
+    EXPECT_EQ(window.session().link().connectedPath(), named);
+    EXPECT_TRUE(rack.bus().writtenReports(other).empty());
+
+    const std::string again = rack.replug(named);
+    ASSERT_TRUE(waitFor([&] { return window.session().link().connectedPath() == again; }));
+    EXPECT_TRUE(rack.bus().writtenReports(other).empty());
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(DeviceLinkTest, PlugAndUnplugRebuildTheListAndReconnect) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "device/hidapi_backend.h"
+#include "device/platform/linux/device_lock.h"
 #include "device/platform/hid_platform.h"
 
 namespace voltrix {
@@ -61,6 +62,12 @@ bool HidrawConnection::write(std::span<const std::uint8_t> report) {
 std::unique_ptr<HidConnection> platformOpenDevice(const std::string& path, bool numberedReports) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
+        return nullptr;
+    }
+    if (!holdDevice(fd)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
         return nullptr;
     }
     return std::make_unique<HidrawConnection>(fd, numberedReports);

@@ -16,16 +16,15 @@ namespace {
 // descriptor and is cut (the parser then reports it incomplete).
 constexpr std::streamsize kMaxDescriptorBytes = 64 * 1024;
 
-// "hidraw" followed by digits, the only node names hidapi's hidraw backend
-// lists; anything else would not name a sysfs directory of ours.
+}  // namespace
+
+// Anything else would not name a sysfs directory of ours.
 bool isHidrawNode(const std::string& name) {
     constexpr std::string_view kPrefix = "hidraw";
     return name.size() > kPrefix.size() && name.compare(0, kPrefix.size(), kPrefix) == 0 &&
            std::all_of(name.begin() + kPrefix.size(), name.end(),
                        [](char c) { return c >= '0' && c <= '9'; });
 }
-
-}  // namespace
 
 std::optional<std::vector<std::uint8_t>> readReportDescriptor(const std::string& sysfsRoot,
                                                               const std::string& devicePath) {

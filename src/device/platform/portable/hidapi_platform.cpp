@@ -32,6 +32,19 @@ std::optional<std::vector<std::uint8_t>> platformReportDescriptor(const std::str
 #endif
 }
 
+// Where hidapi alone has to do, the path is the node the system opens, and
+// nothing more is known of the port.
+PlatformIdentity platformDeviceIdentity(const std::string& /*sysfsRoot*/, const std::string& path) {
+    PlatformIdentity identity;
+    identity.node = path;
+    return identity;
+}
+
+// No lock is taken there yet (platformOpenDevice), so no one holds one.
+std::optional<DeviceHolder> platformDeviceHolder(const std::string& /*path*/) {
+    return std::nullopt;
+}
+
 bool platformGrantsAccess(const std::string& /*path*/) {
     return true;
 }
