@@ -38,6 +38,7 @@ struct CursorSweepFigures {
 
 CursorSweepFigures measureCursorSweep(const std::filesystem::path& path,
                                       const RecordedLayout& layout);
+
 // The viewer's window opening a file as the operator does, at 1920 x 1080:
 // when the chart first reaches the screen with lines in it (its paint, not a
 // replot into its buffer), and how late the window's thread answered a
