@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 namespace voltrix {
 namespace {
@@ -93,13 +94,22 @@ public:
         return true;
     }
 
-    bool counter(std::int32_t& value, bool& known) {
+    // How a counter field ends before its digits: nothing left (false) or
+    // "---", a counter not known (true); none when digits follow.
+    std::optional<bool> counterWithoutDigits(bool& known) {
         if (atEnd()) {
             return false;
         }
         if (literal("---")) {
             known = false;
             return true;
+        }
+        return std::nullopt;
+    }
+
+    bool counter(std::int32_t& value, bool& known) {
+        if (const std::optional<bool> ended = counterWithoutDigits(known)) {
+            return *ended;
         }
         const bool negative = *p_ == '-';
         p_ += negative ? 1 : 0;
@@ -119,12 +129,8 @@ public:
     }
 
     bool counterModulo(std::uint32_t& value, bool& known) {
-        if (atEnd()) {
-            return false;
-        }
-        if (literal("---")) {
-            known = false;
-            return true;
+        if (const std::optional<bool> ended = counterWithoutDigits(known)) {
+            return *ended;
         }
         std::uint64_t v = 0;
         if (!unsignedThen(10, v, ';') || v > std::numeric_limits<std::uint32_t>::max()) {

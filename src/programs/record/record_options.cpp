@@ -127,6 +127,17 @@ QString defaultText(std::string_view option) {
     return {};
 }
 
+// An option that takes a SIZE: `text` names the units as %1, and the
+// option's default from the table follows it.
+QCommandLineOption sizeOption(const char* name, const char* text) {
+    const QString option = QString::fromLatin1(name);
+    return QCommandLineOption(
+        option,
+        QString::fromLatin1(text).arg(unitList(true)) + QLatin1Char(' ') +
+            defaultText(("--" + option).toStdString()),
+        QStringLiteral("SIZE"));
+}
+
 PrintAndExit usageError(const QString& message) {
     return {QStringLiteral("voltrix-record: ") + message +
                 QStringLiteral("\nTry 'voltrix-record --help' for more information."),
@@ -200,13 +211,10 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
                        "counting as the newest; each deletion is told (default: delete "
                        "nothing)."),
         QStringLiteral("N"));
-    const QCommandLineOption minFree(
-        QStringLiteral("min-free"),
-        QStringLiteral("End the recording, its file complete, when the free space on the disk "
-                       "of the file falls below SIZE (a number and %1, or 0 for never). "
-                       "Checked every second and at each new file. %2")
-            .arg(unitList(true), defaultText("--min-free")),
-        QStringLiteral("SIZE"));
+    const QCommandLineOption minFree = sizeOption(
+        "min-free", "End the recording, its file complete, when the free space on the disk of "
+                    "the file falls below SIZE (a number and %1, or 0 for never). Checked every "
+                    "second and at each new file.");
     const QCommandLineOption publish(
         QStringLiteral("publish"),
         QStringLiteral("While recording, publish the lines, the values and the status to the "
@@ -219,12 +227,9 @@ RecordCommand parseRecordOptions(const QStringList& arguments,
                        "instead of a module: an archive of it. The broker keeps them while "
                        "this program or the broker is briefly away."),
         QStringLiteral("URL"));
-    const QCommandLineOption publishQueue(
-        QStringLiteral("publish-queue"),
-        QStringLiteral("Keep up to SIZE (%1) of lines for the broker while it is away; "
-                       "batches beyond it are dropped and counted. %2")
-            .arg(unitList(true), defaultText("--publish-queue")),
-        QStringLiteral("SIZE"));
+    const QCommandLineOption publishQueue = sizeOption(
+        "publish-queue", "Keep up to SIZE (%1) of lines for the broker while it is away; "
+                         "batches beyond it are dropped and counted.");
     const QCommandLineOption module(
         QStringLiteral("module"),
         QStringLiteral("Record only the module named by MODULE, and after a replug that module again: "
