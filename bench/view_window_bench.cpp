@@ -148,6 +148,9 @@ CursorSweepFigures measureCursorSweep(const std::filesystem::path& path,
     }
     figures.bytesReadBack = chart->shownRange().bytesRead() - readBack;
     figures.meanMoveMs = figures.moves > 0 ? ms / figures.moves : 0;
+    return figures;
+}
+
 namespace {
 
 // Notes the chart's first paint after a replot with lines in it.
