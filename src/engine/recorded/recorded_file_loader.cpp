@@ -10,6 +10,7 @@
 
 #include "engine/platform/read_only_file.h"
 #include "engine/platform/thread_name.h"
+#include "engine/platform/thread_weight.h"
 #include "engine/recorded/concatenated_file.h"
 #include "engine/recorded/indexed_content_check.h"
 #include "engine/recorded/line_parser.h"
@@ -241,6 +242,8 @@ void RecordedFileLoader::join(const LineChunk& chunk, bool stream) {
 
 void RecordedFileLoader::run() {
     nameThisThread("voltrix-loader");
+    // A window waits on what is read, but must answer meanwhile: it goes first.
+    weighThisThreadAsBackground();
     loaderThread_.bindToCurrentThread();
     if (givenStream_) {
         // Fed from elsewhere: read once, like a pipe.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/thread_weight.h"
 #include "support/engine/recorded_test_support.h"
 #include "support/engine/stream_feeder.h"
 
@@ -534,6 +535,28 @@ TEST_F(RecordedFileLoaderTest, MissingFileIsAnError) {
     ASSERT_TRUE(loader.waitFor([](const auto& p) { return p.finished; }, kPatience));
     EXPECT_FALSE(loader.progress().error.empty());
     EXPECT_EQ(loader.snapshot()->size(), 0u);
+}
+
+// The loader's thread (and its parsers) give way to the window's: its
+// progress is told from a thread weighed as background.
+TEST_F(RecordedFileLoaderTest, TheLoadersThreadGivesWayToTheMainThread) {
+#if defined(__linux__)
+    append(file("log.csv"), lines(0, 100));
+    std::mutex mutex;
+    std::vector<int> nices;
+    RecordedFileLoader loader(file("log.csv"), layout(), {}, [&](const RecordedLoadProgress&) {
+        std::lock_guard lock(mutex);
+        nices.push_back(thisThreadNiceOverMain());
+    });
+    ASSERT_TRUE(loader.waitFor([](const auto& p) { return p.finished; }, kPatience));
+    loader.stop();
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(nices.empty());
+    EXPECT_EQ(std::count(nices.begin(), nices.end(), kBackgroundNice),
+              static_cast<std::ptrdiff_t>(nices.size()));
+#else
+    GTEST_SKIP() << "thread weights are told apart on Linux";
+#endif
 }
 
 TEST_F(RecordedFileLoaderTest, StopsWhileFollowing) {
