@@ -126,7 +126,7 @@ RecordedLoadProgress RecordedFileLoader::progress() const {
     return progress_;
 }
 
-RecordedFileProbe RecordedFileLoader::streamHead() const {
+RecordedFileProbe RecordedFileLoader::head() const {
     std::lock_guard lock(mutex_);
     return head_;
 }
@@ -305,9 +305,20 @@ bool RecordedFileLoader::loadSet() {
         return options_.follow && waitPoll();
     }
     clearProblem();
+    if (!readFilesHead(*set)) {
+        return false;
+    }
     Pass pass;
     pass.files = set;
     return loadFrom(pass);
+}
+
+bool RecordedFileLoader::readFilesHead(const ConcatenatedFile& files) {
+    // Read here, not by the window: its thread stays free while a file opens.
+    std::string head(kProbeBytes, '\0');
+    const std::int64_t n = files.read(0, head.data(), head.size());
+    head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return settleLayout(probeRecordedHead(head));
 }
 
 void RecordedFileLoader::loadStream(RecordedStream& stream) {
@@ -368,10 +379,10 @@ bool RecordedFileLoader::readStreamHead(Pass& pass) {
         head.append(buffer.data(), static_cast<std::size_t>(n));
         probe = probeRecordedHead(head);
     }
-    return settleStreamLayout(std::move(probe));
+    return settleLayout(std::move(probe));
 }
 
-bool RecordedFileLoader::settleStreamLayout(RecordedFileProbe probe) {
+bool RecordedFileLoader::settleLayout(RecordedFileProbe probe) {
     const bool fits = !probe.noMeasurementLines() && layoutFits(layout_, probe.lines);
     {
         std::lock_guard lock(mutex_);
