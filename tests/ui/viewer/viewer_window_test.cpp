@@ -498,6 +498,46 @@ TEST_F(ViewerWindowTest, OpeningAFileReadsNoneOfItOnTheWindowsThread) {
     }
 }
 
+// Counts the paints of a widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The chart's first replot with lines in it reaches the screen before it
+// ends: not a buffer left for a later turn of the event loop, behind
+// whatever else waits on the window's thread.
+TEST_F(ViewerWindowTest, TheFirstPictureWithLinesIsPaintedAtOnce) {
+    const QString path = write(linesOf(500, [](int i) { return static_cast<float>(i); }));
+    ViewerWindow window(RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
+    window.resize(1000, 700);
+    window.show();
+    QCoreApplication::processEvents();
+    const PaintCount count(window.chart());
+    int paintsAtStart = -1;
+    int paintsAtEnd = -1;
+    QObject::connect(window.chart(), &QCustomPlot::beforeReplot, [&] {
+        if (paintsAtEnd < 0 && window.loader() != nullptr && window.loader()->progress().lines > 0) {
+            paintsAtStart = count.paints;
+        }
+    });
+    QObject::connect(window.chart(), &QCustomPlot::afterReplot, [&] {
+        if (paintsAtEnd < 0 && paintsAtStart >= 0) {
+            paintsAtEnd = count.paints;
+        }
+    });
+    ASSERT_TRUE(window.openFile(path));
+    ASSERT_TRUE(waitFor([&] { return paintsAtEnd >= 0; }));
+    EXPECT_GT(paintsAtEnd, paintsAtStart);
+}
+
 // Stored columns that do not read the file: the dialog offers the ones under
 // which its lines parse, and the file opens with the chosen ones.
 TEST_F(ViewerWindowTest, ColumnsThatDoNotFitAreCorrectedInTheDialog) {
