@@ -153,14 +153,20 @@ CursorSweepFigures measureCursorSweep(const std::filesystem::path& path,
 
 namespace {
 
-// Notes the chart's first paint after a replot with lines in it.
+// Notes the chart's first paint once a replot with lines in it has begun.
+// The replot paints the chart before it ends: a watch armed at afterReplot
+// would miss that paint and count the next redraw's, half a second later.
 class PaintWatch : public QObject {
 public:
     PaintWatch(ViewerWindow& window, Clock::time_point start) : window_(window), start_(start) {
-        connect(window.chart(), &QCustomPlot::afterReplot, this, [this] {
+        connect(window.chart(), &QCustomPlot::beforeReplot, this, [this] {
             const RecordedFileLoader* loader = window_.loader();
-            if (!drawnWithLines_ && loader != nullptr && loader->progress().lines > 0) {
+            if (loader != nullptr && loader->progress().lines > 0) {
                 drawnWithLines_ = true;
+            }
+        });
+        connect(window.chart(), &QCustomPlot::afterReplot, this, [this] {
+            if (drawnWithLines_ && replotMs_ == 0) {
                 replotMs_ = msSince(start_);
             }
         });
@@ -215,9 +221,11 @@ FirstPaintFigures measureFirstPaint(const std::filesystem::path& path, const Rec
     if (!window.openFile(QString::fromStdString(path.string()), layout)) {
         return figures;
     }
+    // Waits for events as the program's loop does (the asks wake it every
+    // 10 ms): a loop that spins would hold a core the parsers want.
     while (window.loader() == nullptr || !window.loader()->progress().finished ||
            watch.paintedMs() == 0) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (figures.firstLinesMs == 0 && window.loader() != nullptr &&
             window.loader()->progress().lines > 0) {
             figures.firstLinesMs = msSince(start);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/platform/thread_name.h"
+#include "engine/platform/thread_weight.h"
 #include "engine/recorded/line_cutter.h"
 
 namespace voltrix {
@@ -99,6 +100,8 @@ std::size_t ChunkParserPool::inFlight() const {
 
 void ChunkParserPool::work() {
     nameThisThread("voltrix-parser");
+    // One per core: without a lower weight they would starve the window's thread.
+    weighThisThreadAsBackground();
     std::unique_lock lock(mutex_);
     for (;;) {
         std::shared_ptr<Job> job;

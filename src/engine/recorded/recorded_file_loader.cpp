@@ -10,6 +10,7 @@
 
 #include "engine/platform/read_only_file.h"
 #include "engine/platform/thread_name.h"
+#include "engine/platform/thread_weight.h"
 #include "engine/recorded/concatenated_file.h"
 #include "engine/recorded/indexed_content_check.h"
 #include "engine/recorded/line_parser.h"
@@ -125,7 +126,7 @@ RecordedLoadProgress RecordedFileLoader::progress() const {
     return progress_;
 }
 
-RecordedFileProbe RecordedFileLoader::streamHead() const {
+RecordedFileProbe RecordedFileLoader::head() const {
     std::lock_guard lock(mutex_);
     return head_;
 }
@@ -241,6 +242,8 @@ void RecordedFileLoader::join(const LineChunk& chunk, bool stream) {
 
 void RecordedFileLoader::run() {
     nameThisThread("voltrix-loader");
+    // A window waits on what is read, but must answer meanwhile: it goes first.
+    weighThisThreadAsBackground();
     loaderThread_.bindToCurrentThread();
     if (givenStream_) {
         // Fed from elsewhere: read once, like a pipe.
@@ -302,9 +305,20 @@ bool RecordedFileLoader::loadSet() {
         return options_.follow && waitPoll();
     }
     clearProblem();
+    if (!readFilesHead(*set)) {
+        return false;
+    }
     Pass pass;
     pass.files = set;
     return loadFrom(pass);
+}
+
+bool RecordedFileLoader::readFilesHead(const ConcatenatedFile& files) {
+    // Read here, not by the window: its thread stays free while a file opens.
+    std::string head(kProbeBytes, '\0');
+    const std::int64_t n = files.read(0, head.data(), head.size());
+    head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return settleLayout(probeRecordedHead(head));
 }
 
 void RecordedFileLoader::loadStream(RecordedStream& stream) {
@@ -365,10 +379,10 @@ bool RecordedFileLoader::readStreamHead(Pass& pass) {
         head.append(buffer.data(), static_cast<std::size_t>(n));
         probe = probeRecordedHead(head);
     }
-    return settleStreamLayout(std::move(probe));
+    return settleLayout(std::move(probe));
 }
 
-bool RecordedFileLoader::settleStreamLayout(RecordedFileProbe probe) {
+bool RecordedFileLoader::settleLayout(RecordedFileProbe probe) {
     const bool fits = !probe.noMeasurementLines() && layoutFits(layout_, probe.lines);
     {
         std::lock_guard lock(mutex_);

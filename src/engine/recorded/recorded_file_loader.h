@@ -74,8 +74,9 @@ struct RecordedLoadProgress {
     bool caughtUp = false;           // everything the file held at the last look has been read
     bool finished = false;           // the thread has ended (not following: the whole file read)
     bool stream = false;             // read as it comes, once; fileSize is what came so far
-    // A stream's head is read (streamHead()) and the layout does not read
-    // it: nothing is parsed until chooseLayout().
+    // The head is read (head()), the layout does not read it and
+    // Options::confirmLayout asks for it to: nothing is parsed until
+    // chooseLayout().
     bool layoutWanted = false;
     std::string error;               // why the file could not be read, or empty
     RecordedLoadProblem problem = RecordedLoadProblem::None;
@@ -94,9 +95,9 @@ public:
         unsigned parserThreads = 0;
         std::chrono::milliseconds pollInterval{250};
         std::chrono::milliseconds halfLineSettle{2000};
-        // A stream's lines are parsed only once the layout reads its head
-        // (or chooseLayout() gave another). A regular file is probed by the
-        // caller, who can read its head again.
+        // Lines are parsed only once the layout reads the head (or
+        // chooseLayout() gave another): the caller need not read a file
+        // itself to tell its columns.
         bool confirmLayout = false;
         // A stream that is not followed and gives more than this is given
         // up (something like /dev/urandom would be read for ever); some 7
@@ -127,10 +128,11 @@ public:
 
     RecordedLoadProgress progress() const;
 
-    // A stream's head: its first measurement lines, as probeRecordedFile
-    // gives them for a regular file. Empty until the head is read.
-    RecordedFileProbe streamHead() const;
-    // The columns of a stream that waits with layoutWanted; it goes on with them.
+    // The head of what is read, a file's or a stream's: its first
+    // measurement lines, as probeRecordedFile gives them. Empty until the
+    // head is read.
+    RecordedFileProbe head() const;
+    // The columns for a head that waits with layoutWanted; it goes on with them.
     void chooseLayout(const RecordedLayout& layout);
 
     // Waits until `done(progress)` holds or `timeout` passes; true when it
@@ -196,7 +198,11 @@ private:
     bool loadFrom(Pass& pass);
     // A stream's head, and its columns waited for; false when stopped.
     bool readStreamHead(Pass& pass);
-    bool settleStreamLayout(RecordedFileProbe probe);
+    // The files' head, read when they are opened; false when stopped.
+    bool readFilesHead(const ConcatenatedFile& files);
+    // Keeps the head and, with confirmLayout, waits for columns that read
+    // it; false when stopped.
+    bool settleLayout(RecordedFileProbe probe);
     void useLayout(const RecordedLayout& layout);
     // Where the files' read starts: after what a kept index holds, or 0.
     std::uint64_t startFromCache(Pass& pass);

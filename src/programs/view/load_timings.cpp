@@ -8,6 +8,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QEvent>
 #include <QTimer>
 
 #include "ui/viewer/viewer_window.h"
@@ -33,6 +34,36 @@ long peakResidentKilobytes() {
     return -1;
 }
 
+// The chart's first paint on the screen once a replot with lines in it has
+// begun (the replot paints before it ends): what the operator sees, not the
+// replot into the chart's buffer.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(ViewerWindow& window, std::shared_ptr<bool> pictured)
+        : QObject(&window), window_(window), pictured_(std::move(pictured)) {
+        connect(window.chart(), &QCustomPlot::beforeReplot, this, [this] {
+            const RecordedFileLoader* loader = window_.loader();
+            withLines_ = withLines_ || (loader != nullptr && loader->progress().lines > 0);
+        });
+        window.chart()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && withLines_ && !*pictured_) {
+            *pictured_ = true;
+            std::fprintf(stderr, "voltrix-view timings: first-picture %lld\n",
+                         monotonicNanoseconds());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ViewerWindow& window_;
+    std::shared_ptr<bool> pictured_;
+    bool withLines_ = false;
+};
+
 }  // namespace
 
 void reportLoadTimingsIfAsked(ViewerWindow& window) {
@@ -41,13 +72,7 @@ void reportLoadTimingsIfAsked(ViewerWindow& window) {
     }
     std::fprintf(stderr, "voltrix-view timings: window-shown %lld\n", monotonicNanoseconds());
     const auto pictured = std::make_shared<bool>(false);
-    QObject::connect(window.chart(), &QCustomPlot::afterReplot, &window, [&window, pictured] {
-        if (!*pictured && window.loader() != nullptr && window.loader()->progress().lines > 0) {
-            *pictured = true;
-            std::fprintf(stderr, "voltrix-view timings: first-picture %lld\n",
-                         monotonicNanoseconds());
-        }
-    });
+    new FirstPaintWatch(window, pictured);
     auto* poll = new QTimer(&window);
     QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, pictured] {
         const RecordedFileLoader* loader = window.loader();

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/viewer/viewer_window.h"
 
+#include <cerrno>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include <QAction>
 #include <QActionGroup>
@@ -179,26 +182,21 @@ bool ViewerWindow::openFile(const QString& path, std::optional<RecordedLayout> l
     if (QFileInfo(path).isDir()) {
         return openFiles({path}, layout);
     }
-    if (isStreamFile(toPath(path))) {
-        // Its head is read once, by the loader, which keeps it for the parse.
-        fed_.reset();
-        path_ = path;
-        files_ = QStringList{path};
-        layout_ = layout.value_or(storedLayout_);
-        stream_ = true;
-        enableFileActions();
-        setWindowTitle(QStringLiteral("%1 - VOLTRIX - View").arg(QFileInfo(path).fileName()));
-        startLoader();
-        return true;
-    }
-    const std::optional<RecordedLayout> chosen = columnsFor(path, layout);
-    if (!chosen) {
+    // Only looked at here: the loader reads its head, and the columns are
+    // asked for once it has, so this thread stays free while it opens.
+    std::error_code missing;
+    if (!std::filesystem::exists(toPath(path), missing)) {
+        const int errorCode = missing ? missing.value() : ENOENT;
+        const QString system = QString::fromStdString(std::generic_category().message(errorCode));
+        showProblem(tr("Nie można odczytać pliku %1: %2")
+                        .arg(path, readErrorCause(errorCode, system)));
         return false;
     }
     path_ = path;
     files_ = QStringList{path};
-    layout_ = *chosen;
-    stream_ = false;
+    layout_ = layout.value_or(storedLayout_);
+    layoutGiven_ = layout.has_value();
+    stream_ = isStreamFile(toPath(path));
     fed_.reset();
     enableFileActions();
     setWindowTitle(QStringLiteral("%1 - VOLTRIX - View").arg(QFileInfo(path).fileName()));
@@ -211,6 +209,7 @@ void ViewerWindow::openStream(std::shared_ptr<RecordedStream> stream, const QStr
     path_ = name;
     files_.clear();
     layout_ = layout.value_or(storedLayout_);
+    layoutGiven_ = layout.has_value();
     stream_ = true;
     fed_ = std::move(stream);
     enableFileActions();
@@ -242,14 +241,11 @@ bool ViewerWindow::openFiles(const QStringList& paths, std::optional<RecordedLay
     if (files.size() == 1) {
         return openFile(files.front(), layout);
     }
-    // The first file tells the columns of them all.
-    const std::optional<RecordedLayout> chosen = columnsFor(files.front(), layout);
-    if (!chosen) {
-        return false;
-    }
+    // The first file tells the columns of them all, read by the loader.
     path_ = files.front();
     files_ = files;
-    layout_ = *chosen;
+    layout_ = layout.value_or(storedLayout_);
+    layoutGiven_ = layout.has_value();
     stream_ = false;
     fed_.reset();
     enableFileActions();
@@ -258,31 +254,6 @@ bool ViewerWindow::openFiles(const QStringList& paths, std::optional<RecordedLay
                        .arg(files.size() - 1));
     startLoader();
     return true;
-}
-
-std::optional<RecordedLayout> ViewerWindow::columnsFor(const QString& path,
-                                                      std::optional<RecordedLayout> layout) {
-    const RecordedFileProbe probe = probeRecordedFile(toPath(path));
-    if (!probe.error.empty()) {
-        showProblem(tr("Nie można odczytać pliku %1: %2")
-                        .arg(path, readErrorCause(probe.errorCode,
-                                                  QString::fromStdString(probe.error))));
-        return std::nullopt;
-    }
-    if (probe.noMeasurementLines()) {
-        // No selection reads any: there is nothing to choose columns by.
-        showProblem(tr("Na początku pliku %1 nie ma linii pomiarowych").arg(path));
-        return std::nullopt;
-    }
-    RecordedLayout chosen = layout.value_or(storedLayout_);
-    if (!layout && !layoutFits(chosen, probe.lines)) {
-        ColumnLayoutDialog dialog(chosen, probe.lines, this);
-        if (dialog.exec() != QDialog::Accepted) {
-            return std::nullopt;
-        }
-        chosen = dialog.chosenLayout();
-    }
-    return chosen;
 }
 
 void ViewerWindow::setFollowing(bool follow) {
@@ -306,7 +277,8 @@ void ViewerWindow::startLoader() {
     progressQueued_ = std::make_shared<std::atomic<bool>>(false);
     RecordedFileLoader::Options options;
     options.follow = following_ || fed_ != nullptr;  // fed lines come until the feed ends
-    options.confirmLayout = stream_;
+    // Columns given by the caller are taken as they are for a file.
+    options.confirmLayout = stream_ || !layoutGiven_;
     options.parserThreads = ChunkParserPool::defaultThreads();
     if (!stream_ && !cacheFolder_.isEmpty()) {
         options.cacheFolder = toPath(cacheFolder_);
@@ -315,7 +287,7 @@ void ViewerWindow::startLoader() {
     for (const QString& file : files_) {
         files.push_back(toPath(file));
     }
-    streamAsked_ = false;
+    columnsAsked_ = false;
     const std::shared_ptr<std::atomic<bool>> queued = progressQueued_;
     // Called on the loader's thread: one queued call at a time reads the
     // newest state there.
@@ -346,9 +318,9 @@ void ViewerWindow::progressArrived() {
         return;
     }
     const RecordedLoadProgress state = loader_->progress();
-    if (state.layoutWanted && !streamAsked_) {
-        streamAsked_ = true;
-        askStreamColumns();
+    if (state.layoutWanted && !columnsAsked_) {
+        columnsAsked_ = true;
+        askHeadColumns();
         return;
     }
     if (!state.error.empty() && QString::fromStdString(state.error) != shownError_) {
@@ -493,16 +465,19 @@ void ViewerWindow::askColumns() {
     if (path_.isEmpty() || stream_) {
         return;
     }
-    const RecordedFileProbe probe = probeRecordedFile(toPath(path_));
-    ColumnLayoutDialog dialog(layout_, probe.lines, this);
+    if (!loader_) {
+        return;
+    }
+    // The loader's look at the head: the file is not read here.
+    ColumnLayoutDialog dialog(layout_, loader_->head().lines, this);
     dialog.chooseLayout(layout_);
     if (dialog.exec() == QDialog::Accepted) {
         openFile(path_, dialog.chosenLayout());
     }
 }
 
-void ViewerWindow::askStreamColumns() {
-    const RecordedFileProbe head = loader_->streamHead();
+void ViewerWindow::askHeadColumns() {
+    const RecordedFileProbe head = loader_->head();
     if (head.noMeasurementLines()) {
         showProblem(tr("Na początku pliku %1 nie ma linii pomiarowych").arg(path_));
         closeFile();

@@ -42,8 +42,9 @@ public:
     ~ViewerWindow() override;
 
     // Opens `path`, asking for its columns when the stored ones do not read
-    // it (unless `layout` is given). False when it cannot be read or the
-    // operator cancelled; the reason is shown.
+    // it (unless `layout` is given). The loader reads it, its head too: the
+    // columns are asked for, or why it cannot be read is shown, once it has.
+    // False when it is not there (the reason is shown).
     bool openFile(const QString& path, std::optional<RecordedLayout> layout = std::nullopt);
     // Opens several files, or a folder, as the files of one split recording:
     // one timeline in time order.
@@ -88,14 +89,10 @@ private:
     void showCursor(double x);
     void askOpen();
     void askOpenFolder();
-    // The columns of the file at `path`: `layout` or the stored ones when
-    // they read it, else the operator's choice; nullopt when it cannot be
-    // read or the operator cancelled (the reason is shown).
-    std::optional<RecordedLayout> columnsFor(const QString& path,
-                                             std::optional<RecordedLayout> layout);
     void askColumns();
-    // A stream's head is read and the columns do not read it.
-    void askStreamColumns();
+    // The loader read the head of a file or stream, and the columns do not
+    // read it: the operator chooses, or the file is closed.
+    void askHeadColumns();
     void closeFile();
     void enableFileActions();
     void askSavePicture();
@@ -110,7 +107,8 @@ private:
     QString cacheFolder_;
     bool stream_ = false;        // path_ is a pipe, a FIFO or a device, or fed: read once
     std::shared_ptr<RecordedStream> fed_;  // lines handed over, or none
-    bool streamAsked_ = false;   // its columns were asked for
+    bool layoutGiven_ = false;   // layout_ came from the caller, not the stored one
+    bool columnsAsked_ = false;  // the columns for the loader's head were asked for
     QString shownError_;  // the loader's error last shown, once
     bool following_ = false;
     std::unique_ptr<RecordedFileLoader> loader_;

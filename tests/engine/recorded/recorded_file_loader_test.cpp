@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/thread_weight.h"
 #include "support/engine/recorded_test_support.h"
 #include "support/engine/stream_feeder.h"
 
@@ -534,6 +535,72 @@ TEST_F(RecordedFileLoaderTest, MissingFileIsAnError) {
     ASSERT_TRUE(loader.waitFor([](const auto& p) { return p.finished; }, kPatience));
     EXPECT_FALSE(loader.progress().error.empty());
     EXPECT_EQ(loader.snapshot()->size(), 0u);
+}
+
+// A regular file's head is read by the loader when it opens it, so that
+// the window need not read it: with confirmLayout, columns that do not read
+// it wait for chooseLayout() before any line is parsed; without, the given
+// columns are taken as they are. A single file and a split set alike.
+TEST_F(RecordedFileLoaderTest, TheLoaderReadsAFilesHeadAndWaitsForColumnsThatReadIt) {
+    append(file("a.csv"), lines(0, 40));
+    append(file("b.csv"), lines(40, 40));
+    LogLineSettings otherSettings = fileSettings();
+    otherSettings.set(LogColumn::Adc2);
+    const RecordedLayout other = RecordedLayout::fromSettings(otherSettings);
+    struct Case {
+        const char* name;
+        std::vector<std::filesystem::path> files;
+        bool confirm;
+        RecordedLayout given;
+        bool wanted;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"a file, columns that read it", {file("a.csv")}, true, layout(), false, 40},
+        {"a file, other columns", {file("a.csv")}, true, other, true, 40},
+        {"a file, other columns taken as given", {file("a.csv")}, false, other, false, 0},
+        {"a split set, other columns", {file("a.csv"), file("b.csv")}, true, other, true, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordedFileLoader::Options options;
+        options.confirmLayout = c.confirm;
+        RecordedFileLoader loader(c.files, c.given, options);
+        ASSERT_TRUE(loader.waitFor(
+            [](const auto& p) { return p.layoutWanted || p.finished; }, kPatience));
+        EXPECT_EQ(loader.progress().layoutWanted, c.wanted);
+        EXPECT_EQ(loader.head().lines.size(), kProbeLines);
+        EXPECT_EQ(loader.head().lines.front() + "\r\n", line(0));
+        if (c.wanted) {
+            EXPECT_EQ(loader.progress().lines, 0u);
+            loader.chooseLayout(layout());
+        }
+        ASSERT_TRUE(loader.waitFor([](const auto& p) { return p.finished; }, kPatience));
+        EXPECT_EQ(loader.progress().lines, c.lines);
+        EXPECT_FALSE(loader.progress().layoutWanted);
+    }
+}
+
+// The loader's thread (and its parsers) give way to the window's: its
+// progress is told from a thread weighed as background.
+TEST_F(RecordedFileLoaderTest, TheLoadersThreadGivesWayToTheMainThread) {
+#if defined(__linux__)
+    append(file("log.csv"), lines(0, 100));
+    std::mutex mutex;
+    std::vector<int> nices;
+    RecordedFileLoader loader(file("log.csv"), layout(), {}, [&](const RecordedLoadProgress&) {
+        std::lock_guard lock(mutex);
+        nices.push_back(thisThreadNiceOverMain());
+    });
+    ASSERT_TRUE(loader.waitFor([](const auto& p) { return p.finished; }, kPatience));
+    loader.stop();
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(nices.empty());
+    EXPECT_EQ(std::count(nices.begin(), nices.end(), kBackgroundNice),
+              static_cast<std::ptrdiff_t>(nices.size()));
+#else
+    GTEST_SKIP() << "thread weights are told apart on Linux";
+#endif
 }
 
 TEST_F(RecordedFileLoaderTest, StopsWhileFollowing) {

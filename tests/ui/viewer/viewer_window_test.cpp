@@ -8,6 +8,8 @@
 #endif
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
@@ -77,6 +80,27 @@ std::vector<std::string> linesOf(int count, Adc1 adc1, int firstIndex = 0,
     }
     return lines;
 }
+
+// Answers the first modal widget that shows, whenever it does: the window
+// asks for columns once its loader has read the file's head.
+class FirstModal {
+public:
+    explicit FirstModal(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && !seen_) {
+                seen_ = true;
+                answer_(modal);
+            }
+        });
+        timer_.start(5);
+    }
+    bool seen() const { return seen_; }
+
+private:
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
+    bool seen_ = false;
+};
 
 class ViewerWindowTest : public ::testing::Test {
 protected:
@@ -420,6 +444,100 @@ TEST_F(ViewerWindowTest, AFollowedFileShowsWhatIsAppendedAndKeepsItsEndInView) {
     EXPECT_EQ(window->countsText(), QStringLiteral("Linie: 150, pominięte: 0 (śledzony)"));
 }
 
+// Bytes the calling thread has read through the system (Linux's rchar of
+// this thread), -1 where that is not told.
+long long bytesReadByThisThread() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    long long value = -1;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return -1;
+}
+
+// Opening a file leaves the window's thread free: the loader reads its head
+// to tell its columns (and asks for them through the window when the stored
+// ones do not read it), and the window reads none of it, whether the columns
+// fit or are asked for.
+TEST_F(ViewerWindowTest, OpeningAFileReadsNoneOfItOnTheWindowsThread) {
+    if (bytesReadByThisThread() < 0) {
+        GTEST_SKIP() << "this system does not count a thread's reads";
+    }
+    const QString path = write(linesOf(2000, [](int i) { return static_cast<float>(i); }));
+    LogLineSettings other = dateTimeAdc1AndOutputs();
+    other.set(LogColumn::Adc2);
+    for (const LogLineSettings& stored : {dateTimeAdc1AndOutputs(), other}) {
+        SCOPED_TRACE(stored.columns == other.columns ? "columns asked for" : "columns that fit");
+        bool asked = false;
+        const FirstModal answer([&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<ColumnLayoutDialog*>(modal)) {
+                asked = true;
+                dialog->chooseLayout(RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
+                dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            }
+        });
+        ViewerWindow window(RecordedLayout::fromSettings(stored));
+        window.show();
+        QCoreApplication::processEvents();
+        // What reading the count itself reads.
+        const long long first = bytesReadByThisThread();
+        const long long itself = bytesReadByThisThread() - first;
+        const long long before = bytesReadByThisThread();
+        ASSERT_TRUE(window.openFile(path));
+        const long long read = bytesReadByThisThread() - before - itself;
+        ASSERT_TRUE(waitFor([&] { return window.loader()->progress().finished; }));
+        // A few bytes for the event loop's wake-ups; a look at the head of
+        // the file would be its first 64 KiB.
+        EXPECT_LT(read, 1024) << "of " << QFileInfo(path).size();
+        EXPECT_EQ(asked, stored.columns == other.columns);
+        EXPECT_EQ(window.loader()->progress().lines, 2000u);
+        EXPECT_EQ(window.loader()->head().lines.size(), kProbeLines);
+    }
+}
+
+// Counts the paints of a widget.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The chart's first replot with lines in it reaches the screen before it
+// ends: not a buffer left for a later turn of the event loop, behind
+// whatever else waits on the window's thread.
+TEST_F(ViewerWindowTest, TheFirstPictureWithLinesIsPaintedAtOnce) {
+    const QString path = write(linesOf(500, [](int i) { return static_cast<float>(i); }));
+    ViewerWindow window(RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
+    window.resize(1000, 700);
+    window.show();
+    QCoreApplication::processEvents();
+    const PaintCount count(window.chart());
+    int paintsAtStart = -1;
+    int paintsAtEnd = -1;
+    QObject::connect(window.chart(), &QCustomPlot::beforeReplot, [&] {
+        if (paintsAtEnd < 0 && window.loader() != nullptr && window.loader()->progress().lines > 0) {
+            paintsAtStart = count.paints;
+        }
+    });
+    QObject::connect(window.chart(), &QCustomPlot::afterReplot, [&] {
+        if (paintsAtEnd < 0 && paintsAtStart >= 0) {
+            paintsAtEnd = count.paints;
+        }
+    });
+    ASSERT_TRUE(window.openFile(path));
+    ASSERT_TRUE(waitFor([&] { return paintsAtEnd >= 0; }));
+    EXPECT_GT(paintsAtEnd, paintsAtStart);
+}
+
 // Stored columns that do not read the file: the dialog offers the ones under
 // which its lines parse, and the file opens with the chosen ones.
 TEST_F(ViewerWindowTest, ColumnsThatDoNotFitAreCorrectedInTheDialog) {
@@ -427,8 +545,8 @@ TEST_F(ViewerWindowTest, ColumnsThatDoNotFitAreCorrectedInTheDialog) {
     LogLineSettings stored = dateTimeAdc1AndOutputs();
     stored.set(LogColumn::Adc2);
     bool dialogSeen = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<ColumnLayoutDialog*>(QApplication::activeModalWidget());
+    const FirstModal answer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<ColumnLayoutDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialogSeen = true;
         EXPECT_EQ(dialog->chosenLayout(), RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
@@ -442,9 +560,9 @@ TEST_F(ViewerWindowTest, ColumnsThatDoNotFitAreCorrectedInTheDialog) {
         buttons->button(QDialogButtonBox::Ok)->click();
     });
     const auto window = open(path, stored);
+    ASSERT_TRUE(waitFor([&] { return loaded(*window); }));
     EXPECT_TRUE(dialogSeen);
     EXPECT_EQ(window->fileLayout(), RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
-    ASSERT_TRUE(waitFor([&] { return loaded(*window); }));
     EXPECT_EQ(window->loader()->progress().lines, 10u);
 }
 
@@ -472,8 +590,8 @@ TEST_F(ViewerWindowTest, ANoteAheadOfTheDataIsSkippedAndCounted) {
         bool dialogSeen = false;
         bool okEnabled = false;
         // Takes the dialog's first offer, if it allows it.
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<ColumnLayoutDialog*>(QApplication::activeModalWidget());
+        const FirstModal answer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<ColumnLayoutDialog*>(modal);
             if (dialog == nullptr) {
                 return;
             }
@@ -485,10 +603,10 @@ TEST_F(ViewerWindowTest, ANoteAheadOfTheDataIsSkippedAndCounted) {
         auto window = std::make_unique<ViewerWindow>(RecordedLayout::fromSettings(c.stored));
         window->show();
         ASSERT_TRUE(window->openFile(path));
+        ASSERT_TRUE(waitFor([&] { return window->loader()->progress().finished; }));
         EXPECT_EQ(dialogSeen, c.stored.columns != dateTimeAdc1AndOutputs().columns);
         EXPECT_EQ(okEnabled, dialogSeen);
         EXPECT_EQ(window->fileLayout(), RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
-        ASSERT_TRUE(waitFor([&] { return window->loader()->progress().finished; }));
         EXPECT_EQ(window->countsText(), QStringLiteral("Linie: 12, pominięte: 20"));
     }
 }
@@ -515,22 +633,22 @@ TEST_F(ViewerWindowTest, AFileWithoutMeasurementLinesIsRefusedWithAMessage) {
             file.write(c.bytes);
         }
         QString shown;
-        QTimer::singleShot(0, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
+        const FirstModal answer([&](QWidget* modal) {
             if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                 shown = box->text();
-            } else if (modal != nullptr) {
+            } else {
                 shown = QStringLiteral("<%1>").arg(QString::fromLatin1(modal->metaObject()->className()));
             }
-            if (modal != nullptr) {
-                modal->close();
-            }
+            modal->close();
         });
         ViewerWindow window(RecordedLayout::fromSettings(dateTimeAdc1AndOutputs()));
         window.show();
-        EXPECT_FALSE(window.openFile(path));
-        waitFor([&] { return !shown.isEmpty(); }, 2000);
+        // Told once the loader has read its head; then the file is closed.
+        EXPECT_TRUE(window.openFile(path));
+        waitFor([&] { return !shown.isEmpty() && window.loader() == nullptr; }, 5000);
         EXPECT_EQ(shown, QStringLiteral("Na początku pliku %1 nie ma linii pomiarowych").arg(path));
+        EXPECT_EQ(window.loader(), nullptr);
+        EXPECT_TRUE(window.filePath().isEmpty());
     }
 }
 
