@@ -93,7 +93,7 @@ private:
         bool valid = false;
         std::size_t first = 0;
         std::uint32_t reloads = 0;  // the loader's count when they were read
-        RecordedData lines;
+        RecordedData lines{RecordedLayout{}};
         // Holds lines first..end-1 of the file as it is now: lines a growing
         // file gained since are not held, and a file read anew holds none.
         bool holds(std::size_t needFirst, std::size_t needEnd, std::uint32_t nowReloads) const;
