@@ -87,6 +87,14 @@ protected:
             kPatience));
         return loader;
     }
+    // A file followed as it grows or is replaced, read as far as it goes.
+    static std::unique_ptr<RecordedFileLoader> follow(const std::filesystem::path& file,
+                                                      std::size_t lines) {
+        RecordedFileLoader::Options options;
+        options.follow = true;
+        options.pollInterval = 10ms;
+        return load({file}, lines, options);
+    }
     static ShownView wholeFile(const RecordedFileLoader& loader, int width) {
         const auto snapshot = loader.snapshot();
         return {snapshot->firstX(), snapshot->lastX(), width};
@@ -173,10 +181,7 @@ TEST_F(ShownRangeTest, ShowsARangeAcrossTheFilesOfASplitRecording) {
 
 TEST_F(ShownRangeTest, ReadsAGrowingFileAgainAtItsEnd) {
     const auto path = write("growing.csv", lines(0, 300));
-    RecordedFileLoader::Options options;
-    options.follow = true;
-    options.pollInterval = 10ms;
-    const auto loader = load({path}, 300, options);
+    const auto loader = follow(path, 300);
     ShownRange range;
     range.setLoader(loader.get());
     // Lines 250 to 349 (of which only 250 to 299 are there yet).
@@ -197,10 +202,7 @@ TEST_F(ShownRangeTest, ReadsAGrowingFileAgainAtItsEnd) {
 
 TEST_F(ShownRangeTest, ReadsAFileReplacedUnderItAgain) {
     const auto path = write("replaced.csv", lines(0, 300));
-    RecordedFileLoader::Options options;
-    options.follow = true;
-    options.pollInterval = 10ms;
-    const auto loader = load({path}, 300, options);
+    const auto loader = follow(path, 300);
     ShownRange range;
     range.setLoader(loader.get());
     const ShownView view{justBefore(100), justBefore(200), 1000};
